@@ -1,0 +1,10 @@
+#pragma once
+// The multi-threaded task runtime the native commands run on. Created on the first task.
+#include <functional>
+
+namespace morvenline::framework {
+
+// Starts `task` on a worker thread; nothing waits for it.
+void spawn_task(std::function<void()> task);
+
+}  // namespace morvenline::framework
