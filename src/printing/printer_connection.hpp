@@ -18,6 +18,12 @@ struct PrinterConnection {
   std::unique_ptr<PrinterSocket> socket;
   // Bounds every write when set (report and image); none for the bill.
   std::optional<std::chrono::milliseconds> write_timeout;
+
+  // Defined where PrinterSocket is complete; the destructor closes the connection.
+  PrinterConnection();
+  PrinterConnection(PrinterConnection&&) noexcept;
+  PrinterConnection& operator=(PrinterConnection&&) noexcept;
+  ~PrinterConnection();
 };
 
 // Bill: host name or IP address; every resolved address is tried in turn, the last failure counts;

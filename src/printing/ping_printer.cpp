@@ -1,0 +1,45 @@
+// ping_printer: does a printer accept a TCP connection within 2 seconds? Nothing is sent.
+#include "ping_printer.hpp"
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include "socket_address.hpp"
+
+namespace morvenline {
+
+namespace {
+constexpr auto ping_timeout = std::chrono::seconds(2);
+constexpr std::string_view command = "ping_printer";
+}  // namespace
+
+CommandReply ping_printer_to(const CommandArgs& args, std::ostream& out) {
+  auto ip = read_command_argument<std::string>(command, args, "ip");
+  if (!ip.ok()) return failure<nlohmann::json>(std::move(ip.error()));
+  auto port = read_command_argument<std::uint16_t>(command, args, "port");
+  if (!port.ok()) return failure<nlohmann::json>(std::move(port.error()));
+
+  const std::string address = ip.value() + ":" + std::to_string(port.value());
+  out << "Pinging printer at " << address << '\n' << std::flush;
+
+  auto socket_address = parse_socket_address(address);
+  if (!socket_address) return failure<nlohmann::json>(std::string("invalid socket address syntax"));
+
+  auto connection = connect_printer_at(*socket_address, ping_timeout);
+  if (!connection.ok()) {
+    out << "Failed to connect to printer at " << address << ": " << connection.error().message
+        << '\n'
+        << std::flush;
+    return success(nlohmann::json(false));
+  }
+  close_printer(connection.value());
+  out << "Successfully connected to printer at " << address << '\n' << std::flush;
+  return success(nlohmann::json(true));
+}
+
+CommandReply ping_printer(const CommandArgs& args) {
+  return ping_printer_to(args, std::cout);
+}
+
+}  // namespace morvenline

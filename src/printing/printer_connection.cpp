@@ -1,0 +1,243 @@
+#include "printer_connection.hpp"
+
+#include <arpa/inet.h>
+
+#include <asio.hpp>
+#include <string>
+#include <system_error>
+
+#include "socket_address.hpp"
+
+namespace morvenline {
+
+struct PrinterSocket {
+  asio::io_context io;
+  asio::ip::tcp::socket socket{io};
+};
+
+PrinterConnection::PrinterConnection() = default;
+PrinterConnection::PrinterConnection(PrinterConnection&&) noexcept = default;
+PrinterConnection& PrinterConnection::operator=(PrinterConnection&& other) noexcept {
+  if (this != &other) {
+    close_printer(*this);
+    socket = std::move(other.socket);
+    write_timeout = other.write_timeout;
+  }
+  return *this;
+}
+PrinterConnection::~PrinterConnection() {
+  close_printer(*this);
+}
+
+namespace {
+
+using Connected = Outcome<PrinterConnection, PrinterError>;
+
+// The system's description of a socket error, with its number for operating-system errors.
+std::string describe(const std::error_code& ec) {
+  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+    return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+  return ec.message();
+}
+
+PrinterError io_error(std::string message) {
+  return PrinterError{"Io", std::move(message)};
+}
+
+Connected connected(std::unique_ptr<PrinterSocket> socket,
+                    std::optional<std::chrono::milliseconds> write_timeout) {
+  PrinterConnection connection;
+  connection.socket = std::move(socket);
+  connection.write_timeout = write_timeout;
+  return success<PrinterConnection, PrinterError>(std::move(connection));
+}
+
+Connected connect_endpoint(const asio::ip::tcp::endpoint& endpoint,
+                           std::chrono::milliseconds timeout,
+                           std::optional<std::chrono::milliseconds> write_timeout) {
+  auto s = std::make_unique<PrinterSocket>();
+  std::error_code ec;
+  s->socket.open(endpoint.protocol(), ec);
+  if (ec) return failure<PrinterConnection>(io_error(describe(ec)));
+  bool done = false;
+  s->socket.async_connect(endpoint, [&](const std::error_code& result) {
+    ec = result;
+    done = true;
+  });
+  s->io.run_for(timeout);
+  if (!done) {
+    std::error_code ignored;
+    s->socket.close(ignored);  // completes the pending connect as aborted
+    s->io.restart();
+    s->io.run();
+    return failure<PrinterConnection>(io_error("connection timed out"));
+  }
+  if (ec) return failure<PrinterConnection>(io_error(describe(ec)));
+  s->io.restart();
+  return connected(std::move(s), write_timeout);
+}
+
+}  // namespace
+
+Connected connect_printer_by_name(const std::string& host, std::uint16_t port) {
+  auto s = std::make_unique<PrinterSocket>();
+  std::error_code ec;
+  asio::ip::tcp::resolver resolver(s->io);
+  asio::ip::tcp::resolver::results_type results;
+  if (host.empty())
+    ec = asio::error::host_not_found;  // an empty host would otherwise mean this machine
+  else
+    results =
+        resolver.resolve(host, std::to_string(port), asio::ip::tcp::resolver::numeric_service, ec);
+  if (ec) return failure<PrinterConnection>(io_error(describe(ec)));
+  if (results.empty())
+    return failure<PrinterConnection>(io_error("could not resolve to any addresses"));
+  std::error_code last;
+  for (const auto& entry : results) {
+    std::error_code ignored;
+    s->socket.close(ignored);
+    s->socket.open(entry.endpoint().protocol(), last);
+    if (last) continue;
+    s->socket.connect(entry.endpoint(), last);
+    if (!last) return connected(std::move(s), std::nullopt);
+  }
+  return failure<PrinterConnection>(io_error(describe(last)));
+}
+
+Connected connect_printer_by_ip(const std::string& ip, std::uint16_t port,
+                                std::chrono::milliseconds timeout) {
+  std::error_code ec;
+  auto address = asio::ip::make_address(ip, ec);
+  if (ec || ip.find('%') != std::string::npos)
+    return failure<PrinterConnection>(PrinterError{"Input", "invalid IP address syntax"});
+  return connect_endpoint(asio::ip::tcp::endpoint(address, port), timeout, timeout);
+}
+
+Connected connect_printer_at(const SocketAddress& address, std::chrono::milliseconds timeout) {
+  asio::ip::address ip;
+  if (address.v6) {
+    asio::ip::address_v6::bytes_type bytes;
+    std::copy(address.bytes.begin(), address.bytes.end(), bytes.begin());
+    ip = asio::ip::address_v6(bytes, address.scope_id);
+  } else {
+    asio::ip::address_v4::bytes_type bytes;
+    std::copy(address.bytes.begin(), address.bytes.begin() + 4, bytes.begin());
+    ip = asio::ip::address_v4(bytes);
+  }
+  return connect_endpoint(asio::ip::tcp::endpoint(ip, address.port), timeout, timeout);
+}
+
+Outcome<Done, PrinterError> write_to_printer(PrinterConnection& connection,
+                                             std::span<const std::uint8_t> bytes) {
+  if (!connection.socket || !connection.socket->socket.is_open())
+    return failure<Done>(io_error(describe(std::make_error_code(std::errc::not_connected))));
+  auto& s = *connection.socket;
+  std::error_code ec;
+  if (!connection.write_timeout) {
+    asio::write(s.socket, asio::buffer(bytes.data(), bytes.size()), ec);
+    if (ec) return failure<Done>(io_error(describe(ec)));
+    return success<Done, PrinterError>(Done{});
+  }
+  bool done = false;
+  asio::async_write(s.socket, asio::buffer(bytes.data(), bytes.size()),
+                    [&](const std::error_code& result, std::size_t) {
+                      ec = result;
+                      done = true;
+                    });
+  s.io.restart();
+  s.io.run_for(*connection.write_timeout);
+  if (!done) {
+    // The printer took nothing for the whole time-out: the connection is of no further use.
+    std::error_code ignored;
+    s.socket.close(ignored);
+    s.io.restart();
+    s.io.run();
+    return failure<Done>(io_error(describe(std::make_error_code(std::errc::timed_out))));
+  }
+  if (ec) return failure<Done>(io_error(describe(ec)));
+  return success<Done, PrinterError>(Done{});
+}
+
+void close_printer(PrinterConnection& connection) {
+  if (!connection.socket) return;
+  std::error_code ignored;
+  connection.socket->socket.close(ignored);
+  connection.socket.reset();
+}
+
+// ---- numeric socket addresses ----------------------------------------------------------------
+
+namespace {
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t max) {
+  if (!all_digits(text)) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > max) return std::nullopt;
+  }
+  return value;
+}
+
+// Four decimal numbers 0..255 separated by points; no part longer than 3 digits or with a
+// leading zero.
+bool parse_ipv4(std::string_view text, std::uint8_t* out) {
+  for (int part = 0; part < 4; ++part) {
+    std::size_t end = part < 3 ? text.find('.') : text.size();
+    if (end == std::string_view::npos) return false;
+    std::string_view digits = text.substr(0, end);
+    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
+      return false;
+    auto value = decimal(digits, 255);
+    if (!value) return false;
+    out[part] = static_cast<std::uint8_t>(*value);
+    text.remove_prefix(part < 3 ? end + 1 : end);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<SocketAddress> parse_socket_address(std::string_view text) {
+  SocketAddress address;
+  std::string_view port_text;
+  if (!text.empty() && text.front() == '[') {
+    auto close = text.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view inside = text.substr(1, close - 1);
+    std::string_view rest = text.substr(close + 1);
+    if (rest.empty() || rest.front() != ':') return std::nullopt;
+    port_text = rest.substr(1);
+    auto percent = inside.find('%');
+    if (percent != std::string_view::npos) {
+      auto zone = decimal(inside.substr(percent + 1), 0xFFFFFFFFu);
+      if (!zone) return std::nullopt;
+      address.scope_id = static_cast<std::uint32_t>(*zone);
+      inside = inside.substr(0, percent);
+    }
+    // inet_pton reads the standard text form ("::" compression, dotted IPv4 tail) and nothing else.
+    std::string host(inside);
+    if (host.empty() || host.size() > 45 ||
+        ::inet_pton(AF_INET6, host.c_str(), address.bytes.data()) != 1)
+      return std::nullopt;
+    address.v6 = true;
+  } else {
+    auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    if (!parse_ipv4(text.substr(0, colon), address.bytes.data())) return std::nullopt;
+    port_text = text.substr(colon + 1);
+  }
+  auto port = decimal(port_text, 65535);
+  if (!port) return std::nullopt;
+  address.port = static_cast<std::uint16_t>(*port);
+  return address;
+}
+
+}  // namespace morvenline
