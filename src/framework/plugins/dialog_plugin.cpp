@@ -1,11 +1,219 @@
-// The "dialog" plugin.
+// The "dialog" plugin: native message and question dialogs and file choosers, modal to the
+// calling window. Dialogs run without a nested main loop; the reply goes out when one is closed.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+
+#include "../app_services.hpp"
 #include "plugins.hpp"
 
 namespace morvenline::framework {
 
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::string> text_field(const json& object, const char* key) {
+  if (!object.is_object() || !object.contains(key) || !object.at(key).is_string()) {
+    return std::nullopt;
+  }
+  return object.at(key).get<std::string>();
+}
+
+bool flag_field(const json& object, const char* key) {
+  return object.is_object() && object.contains(key) && object.at(key).is_boolean() &&
+         object.at(key).get<bool>();
+}
+
+GtkWindow* parent_of(PluginCall& call) {
+  if (!call.app) return nullptr;
+  void* window = native_window(*call.app, call.window_label);
+  return window && GTK_IS_WINDOW(window) ? GTK_WINDOW(window) : nullptr;
+}
+
+std::string default_title(PluginCall& call, GtkWindow* parent) {
+  if (parent && gtk_window_get_title(parent)) return gtk_window_get_title(parent);
+  if (call.app) return app_context(*call.app).config.product_name;
+  return "";
+}
+
+enum class Question { kMessage, kAsk, kConfirm };
+
+struct Pending {
+  Responder responder;
+  Question question;
+  bool answered = false;
+};
+
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* pending = static_cast<Pending*>(data);
+  if (pending->answered) return;
+  pending->answered = true;
+  if (pending->question == Question::kMessage) {
+    respond(pending->responder, success(json(nullptr)));
+  } else {
+    respond(pending->responder, success(json(response == GTK_RESPONSE_OK)));
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void show_message(PluginCall& call, Question question) {
+  const json& args = call.args;
+  auto message = text_field(args, "message");
+  if (!message) {
+    respond(call.responder, failure<json, std::string>("invalid args `message` for command `" +
+                                                       call.command + "`: expected a text"));
+    return;
+  }
+  GtkMessageType type = GTK_MESSAGE_INFO;
+  if (auto kind = text_field(args, "kind")) {
+    if (*kind == "warning") type = GTK_MESSAGE_WARNING;
+    if (*kind == "error") type = GTK_MESSAGE_ERROR;
+  }
+  GtkWindow* parent = parent_of(call);
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      GTK_BUTTONS_NONE, "%s", message->c_str());
+  const std::string title = text_field(args, "title").value_or(default_title(call, parent));
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+
+  std::string ok_label, cancel_label;
+  switch (question) {
+    case Question::kMessage:
+      ok_label = "OK";
+      break;
+    case Question::kAsk:
+      ok_label = "Yes";
+      cancel_label = "No";
+      break;
+    case Question::kConfirm:
+      ok_label = "OK";
+      cancel_label = "Cancel";
+      break;
+  }
+  if (auto label = text_field(args, "okLabel")) ok_label = *label;
+  if (auto label = text_field(args, "cancelLabel")) {
+    if (question != Question::kMessage) cancel_label = *label;
+  }
+  if (!cancel_label.empty()) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label.c_str(), GTK_RESPONSE_CANCEL);
+  }
+  gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label.c_str(), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+
+  auto* pending = new Pending{std::move(call.responder), question, false};
+  // The pending reply lives as long as the dialog: one destroyed without an answer (its window
+  // went away) drops the responder, which rejects the call.
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_message_response), pending,
+      [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void add_filters(GtkFileChooser* chooser, const json& options) {
+  if (!options.contains("filters") || !options.at("filters").is_array()) return;
+  for (const json& entry : options.at("filters")) {
+    if (!entry.is_object()) continue;
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, text_field(entry, "name").value_or("").c_str());
+    if (entry.contains("extensions") && entry.at("extensions").is_array()) {
+      for (const json& ext : entry.at("extensions")) {
+        if (!ext.is_string()) continue;
+        const std::string pattern =
+            ext.get<std::string>() == "*" ? "*" : "*." + ext.get<std::string>();
+        gtk_file_filter_add_pattern(filter, pattern.c_str());
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+void set_default_path(GtkFileChooser* chooser, const std::string& path, bool saving) {
+  if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+    gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    return;
+  }
+  gchar* folder = g_path_get_dirname(path.c_str());
+  gchar* name = g_path_get_basename(path.c_str());
+  if (g_file_test(folder, G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(chooser, folder);
+  if (saving) {
+    gtk_file_chooser_set_current_name(chooser, name);
+  } else if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+    gtk_file_chooser_set_filename(chooser, path.c_str());
+  }
+  g_free(folder);
+  g_free(name);
+}
+
+struct PendingChooser {
+  Responder responder;
+  bool multiple;
+  bool answered = false;
+};
+
+void on_chooser_response(GtkNativeDialog* native, gint response, gpointer data) {
+  auto* pending = static_cast<PendingChooser*>(data);
+  if (pending->answered) return;
+  pending->answered = true;
+  json reply = nullptr;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    if (pending->multiple) {
+      reply = json::array();
+      GSList* files = gtk_file_chooser_get_filenames(chooser);
+      for (GSList* it = files; it; it = it->next) {
+        reply.push_back(static_cast<const char*>(it->data));
+      }
+      g_slist_free_full(files, g_free);
+    } else if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
+      reply = file;
+      g_free(file);
+    }
+  }
+  respond(pending->responder, success(std::move(reply)));
+  g_object_unref(native);
+}
+
+void show_chooser(PluginCall& call, bool saving) {
+  const json options =
+      call.args.is_object() && call.args.contains("options") && call.args.at("options").is_object()
+          ? call.args.at("options")
+          : json::object();
+  const bool directory = !saving && flag_field(options, "directory");
+  const bool multiple = !saving && flag_field(options, "multiple");
+  GtkFileChooserAction action = saving      ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
+  GtkWindow* parent = parent_of(call);
+  const std::string title = text_field(options, "title").value_or(saving ? "Save" : "Open");
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(title.c_str(), parent, action,
+                                                             saving ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, multiple);
+  if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  add_filters(chooser, options);
+  if (auto path = text_field(options, "defaultPath")) set_default_path(chooser, *path, saving);
+
+  auto* pending = new PendingChooser{std::move(call.responder), multiple, false};
+  g_signal_connect_data(
+      native, "response", G_CALLBACK(on_chooser_response), pending,
+      [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
+      GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+}  // namespace
+
 Plugin make_dialog_plugin() {
   Plugin plugin;
   plugin.name = "dialog";
+  plugin.commands["message"] = [](PluginCall& call) { show_message(call, Question::kMessage); };
+  plugin.commands["ask"] = [](PluginCall& call) { show_message(call, Question::kAsk); };
+  plugin.commands["confirm"] = [](PluginCall& call) { show_message(call, Question::kConfirm); };
+  plugin.commands["open"] = [](PluginCall& call) { show_chooser(call, false); };
+  plugin.commands["save"] = [](PluginCall& call) { show_chooser(call, true); };
   return plugin;
 }
 
