@@ -1,0 +1,195 @@
+#include "raster.hpp"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace morvenline {
+
+namespace {
+
+// A decoded picture may take at most this much memory; larger files are refused, not attempted.
+constexpr std::uint64_t max_decoded_bytes = 512ull * 1024 * 1024;
+
+// Everything the libpng callbacks and the jump target touch lives here, outside the frame that
+// calls setjmp, so a long jump leaves no C++ object half-built.
+struct PngRead {
+  std::FILE* file = nullptr;
+  std::string message;
+  RgbaImage image;
+  std::vector<png_bytep> row_pointers;
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+  auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
+  read->message = message ? message : "PNG decoding failed";
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+bool read_png(PngRead& read) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_png_error, on_png_warning);
+  if (png == nullptr) {
+    read.message = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    read.message = "out of memory";
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, read.file);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_read_info(png, info);
+
+  png_uint_32 width = png_get_image_width(png, info);
+  png_uint_32 height = png_get_image_height(png, info);
+  if (static_cast<std::uint64_t>(width) * height * 4 > max_decoded_bytes) {
+    read.message = "image of " + std::to_string(width) + "x" + std::to_string(height) +
+                   " pixels is too large to decode";
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+
+  // Stored values as they are (no gamma handling): palette and low bit depths expanded, 16 bits
+  // scaled to 8, grey spread to RGB, opaque alpha added where the file has none.
+  int colour = png_get_color_type(png, info);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  read.image.width = width;
+  read.image.height = height;
+  read.image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  read.row_pointers.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    read.row_pointers[y] = read.image.pixels.data() + static_cast<std::size_t>(y) * width * 4;
+  png_read_image(png, read.row_pointers.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+Outcome<RgbaImage, std::string> decode_png_file(const std::string& path) {
+  PngRead read;
+  read.file = std::fopen(path.c_str(), "rb");
+  if (read.file == nullptr)
+    return failure<RgbaImage, std::string>(
+        std::error_code(errno, std::system_category()).message());
+  unsigned char signature[8] = {};
+  bool is_png = std::fread(signature, 1, sizeof signature, read.file) == sizeof signature &&
+                png_sig_cmp(signature, 0, sizeof signature) == 0;
+  if (!is_png) {
+    std::fclose(read.file);
+    return failure<RgbaImage, std::string>("the file is not a PNG picture (bad signature)");
+  }
+  std::rewind(read.file);
+  bool ok = read_png(read);
+  std::fclose(read.file);
+  if (!ok) return failure<RgbaImage, std::string>(std::move(read.message));
+  return success<RgbaImage, std::string>(std::move(read.image));
+}
+
+ImageSize fit_size(ImageSize picture, std::uint32_t max_width) {
+  if (picture.width <= max_width) return picture;
+  double factor = std::min(static_cast<double>(max_width) / picture.width,
+                           static_cast<double>(max_width) / picture.height);
+  auto side = [factor](std::uint32_t old_side) {
+    double scaled = std::round(old_side * factor);
+    return scaled < 1 ? std::uint32_t{1} : static_cast<std::uint32_t>(scaled);
+  };
+  return {side(picture.width), side(picture.height)};
+}
+
+namespace {
+
+// Source index under the centre of target index i, for a side going from `from` to `to` pixels.
+std::vector<std::uint32_t> nearest_indices(std::uint32_t from, std::uint32_t to) {
+  std::vector<std::uint32_t> indices(to);
+  for (std::uint32_t i = 0; i < to; ++i) {
+    std::uint64_t source = ((2ull * i + 1) * from) / (2ull * to);
+    indices[i] = static_cast<std::uint32_t>(source < from ? source : from - 1);
+  }
+  return indices;
+}
+
+}  // namespace
+
+RgbaImage scale_nearest(const RgbaImage& picture, ImageSize size) {
+  RgbaImage out;
+  out.width = size.width;
+  out.height = size.height;
+  out.pixels.resize(static_cast<std::size_t>(size.width) * size.height * 4);
+  if (picture.width == 0 || picture.height == 0) return out;
+  auto xs = nearest_indices(picture.width, size.width);
+  auto ys = nearest_indices(picture.height, size.height);
+  std::uint8_t* target = out.pixels.data();
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    const std::uint8_t* row =
+        picture.pixels.data() + static_cast<std::size_t>(ys[y]) * picture.width * 4;
+    for (std::uint32_t x = 0; x < size.width; ++x, target += 4)
+      std::memcpy(target, row + static_cast<std::size_t>(xs[x]) * 4, 4);
+  }
+  return out;
+}
+
+std::optional<PrinterError> raster_size_error(ImageSize size) {
+  if (size.width >= 65536 || size.height >= 65536)
+    return PrinterError{"Io", "out of range integral type conversion attempted"};
+  if (size.height >= 33024) return PrinterError{"Input", "Bit image height invalid data"};
+  return std::nullopt;
+}
+
+Raster build_raster(const RgbaImage& picture, std::uint32_t max_width) {
+  ImageSize size = fit_size({picture.width, picture.height}, max_width);
+  Raster raster;
+  raster.width = size.width;
+  raster.height = size.height;
+  raster.width_bytes = (size.width + 7) / 8;
+  raster.rows.assign(static_cast<std::size_t>(raster.width_bytes) * size.height, 0);
+  if (picture.width == 0 || picture.height == 0) return raster;
+  auto xs = nearest_indices(picture.width, size.width);
+  auto ys = nearest_indices(picture.height, size.height);
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    const std::uint8_t* source =
+        picture.pixels.data() + static_cast<std::size_t>(ys[y]) * picture.width * 4;
+    std::uint8_t* row = raster.rows.data() + static_cast<std::size_t>(y) * raster.width_bytes;
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      const std::uint8_t* p = source + static_cast<std::size_t>(xs[x]) * 4;
+      std::uint8_t a = p[3];
+      std::uint8_t grey = grey_level(flatten_on_white(p[0], a), flatten_on_white(p[1], a),
+                                     flatten_on_white(p[2], a));
+      if (prints_dot(grey)) row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+    }
+  }
+  return raster;
+}
+
+Outcome<Raster, PrinterError> load_raster(const std::string& path, std::uint32_t max_width) {
+  auto picture = decode_png_file(path);
+  if (!picture.ok())
+    return failure<Raster, PrinterError>(PrinterError{"Io", std::move(picture.error())});
+  ImageSize size = fit_size({picture.value().width, picture.value().height}, max_width);
+  if (auto error = raster_size_error(size)) return failure<Raster, PrinterError>(std::move(*error));
+  return success<Raster, PrinterError>(build_raster(picture.value(), max_width));
+}
+
+}  // namespace morvenline

@@ -1,0 +1,203 @@
+#include "raster.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "printing/png_fixtures.hpp"
+
+namespace morvenline {
+namespace {
+
+using testkit::Picture;
+
+RgbaImage as_image(const Picture& p) {
+  return RgbaImage{p.width, p.height, p.rgba};
+}
+
+// A scratch folder of this test process.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
+    path = std::filesystem::temp_directory_path() / ("raster_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path); }
+  std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    auto file = path / name;
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+  }
+};
+
+TEST(RasterFit, ShrinksOnlyWiderPicturesIntoTheSquare) {
+  struct Case {
+    ImageSize picture;
+    std::uint32_t max_width;
+    ImageSize printed;
+  } cases[] = {
+      {{1000, 3000}, 576, {192, 576}},
+      {{577, 2000}, 576, {166, 576}},
+      {{600, 400}, 576, {576, 384}},
+      {{544, 2000}, 576, {544, 2000}},  // not wider: never scaled, however tall
+      {{576, 576}, 576, {576, 576}},
+      {{10, 10}, 576, {10, 10}},     // never enlarged
+      {{5, 3}, 0, {1, 1}},           // width 0: a single pixel
+      {{100000, 1}, 576, {576, 1}},  // rounds to 0.00576, kept at 1
+      {{3, 2}, 2, {2, 1}},           // 1.333 -> 1
+      {{4, 1}, 2, {2, 1}},           // 0.5 -> 1 (at least 1)
+      {{8, 3}, 4, {4, 2}},           // 1.5 rounds away from zero
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fit_size(c.picture, c.max_width), c.printed)
+        << c.picture.width << "x" << c.picture.height << " at " << c.max_width;
+}
+
+TEST(RasterPixels, FlattenGreyAndThreshold) {
+  // Grey of exactly 128 prints a dot, 129 does not.
+  EXPECT_TRUE(prints_dot(grey_level(128, 128, 128)));
+  EXPECT_FALSE(prints_dot(grey_level(129, 129, 129)));
+  // Rec. 709 weights on the stored values, integer division.
+  EXPECT_EQ(grey_level(255, 0, 0), 54);   // 1063*255/5000 = 54.2
+  EXPECT_EQ(grey_level(0, 255, 0), 182);  // 182.3
+  EXPECT_EQ(grey_level(0, 0, 255), 18);   // 18.4
+  EXPECT_EQ(grey_level(255, 255, 255), 255);
+  // Transparency onto white.
+  EXPECT_EQ(flatten_on_white(0, 0), 255);
+  EXPECT_EQ(flatten_on_white(0, 128), 127);
+  EXPECT_EQ(flatten_on_white(200, 255), 200);
+  EXPECT_EQ(flatten_on_white(100, 100), (100 * 100 + 155 * 255) / 255);
+}
+
+TEST(RasterBuild, PacksRowsLeftmostPixelInTheHighBit) {
+  // 10 x 2: row 0 has dots at x = 0, 7, 8, 9; row 1 is white but for x = 1.
+  Picture p = Picture::filled(10, 2, 255, 255, 255);
+  p.set(0, 0, 0, 0, 0);
+  p.set(7, 0, 128, 128, 128);  // grey 128: a dot
+  p.set(8, 0, 0, 0, 0, 255);
+  p.set(9, 0, 20, 20, 20);
+  p.set(3, 0, 129, 129, 129);  // grey 129: white
+  p.set(5, 0, 0, 0, 0, 0);     // fully transparent black: white
+  p.set(1, 1, 0, 0, 0, 200);   // mostly opaque black: a dot
+  Raster r = build_raster(as_image(p), 576);
+  EXPECT_EQ(r.width, 10u);
+  EXPECT_EQ(r.height, 2u);
+  EXPECT_EQ(r.width_bytes, 2u);
+  EXPECT_EQ(r.rows, (std::vector<std::uint8_t>{0x81, 0xC0, 0x40, 0x00}));
+}
+
+TEST(RasterBuild, ScalesByNearestNeighbour) {
+  // Columns alternate black and white in pairs: B B W W B B W W; halved, each target pixel takes
+  // the source pixel under its centre (source columns 1, 3, 5, 7): B W B W.
+  Picture p = Picture::filled(8, 2, 255, 255, 255);
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t x : {0u, 1u, 4u, 5u}) p.set(x, y, 0, 0, 0);
+  Raster r = build_raster(as_image(p), 4);
+  EXPECT_EQ(r.width, 4u);
+  EXPECT_EQ(r.height, 1u);
+  EXPECT_EQ(r.rows, (std::vector<std::uint8_t>{0xA0}));
+
+  Raster big = build_raster(as_image(Picture::filled(1000, 3000, 0, 0, 0)), 576);
+  EXPECT_EQ(big.width, 192u);
+  EXPECT_EQ(big.height, 576u);
+  EXPECT_EQ(big.width_bytes, 24u);
+  EXPECT_EQ(big.rows, std::vector<std::uint8_t>(24 * 576, 0xFF));
+}
+
+TEST(RasterLimits, RefusesSizesThePrinterCommandCannotCarry) {
+  EXPECT_FALSE(raster_size_error({576, 33023}).has_value());
+  EXPECT_FALSE(raster_size_error({65535, 1}).has_value());
+  auto input = raster_size_error({8, 33024});
+  ASSERT_TRUE(input.has_value());
+  EXPECT_EQ(input->kind, "Input");
+  EXPECT_EQ(input->message, "Bit image height invalid data");
+  EXPECT_EQ(raster_size_error({8, 65535})->kind, "Input");
+  for (ImageSize size : {ImageSize{8, 65536}, ImageSize{65536, 1}}) {
+    auto io = raster_size_error(size);
+    ASSERT_TRUE(io.has_value());
+    EXPECT_EQ(io->kind, "Io");
+    EXPECT_EQ(io->message, "out of range integral type conversion attempted");
+  }
+}
+
+TEST(PngDecode, ReadsEveryStoredLayoutAsTheSameRgba) {
+  ScratchFolder folder;
+  // Colours whose grey channel (red) survives the grey layouts.
+  Picture p = Picture::filled(3, 2, 255, 255, 255);
+  p.set(0, 0, 0, 0, 0);
+  p.set(1, 0, 128, 128, 128);
+  p.set(2, 1, 200, 200, 200, 0);  // transparent in the layouts with alpha
+  struct Case {
+    const char* name;
+    png_uint_32 format;
+    bool alpha;
+  } cases[] = {
+      {"rgba", PNG_FORMAT_RGBA, true},
+      {"rgb", PNG_FORMAT_RGB, false},
+      {"grey", PNG_FORMAT_GRAY, false},
+      {"grey_alpha", PNG_FORMAT_GA, true},
+      {"palette_alpha", PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP, true},
+  };
+  for (const auto& c : cases) {
+    auto path = folder.write(std::string(c.name) + ".png", testkit::png_bytes(p, c.format));
+    auto decoded = decode_png_file(path);
+    ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.error();
+    EXPECT_EQ(decoded.value().width, 3u);
+    EXPECT_EQ(decoded.value().height, 2u);
+    Picture expected = p;
+    if (!c.alpha) expected.set(2, 1, 200, 200, 200, 255);
+    EXPECT_EQ(decoded.value().pixels, expected.rgba) << c.name;
+  }
+}
+
+TEST(PngDecode, SixteenBitChannelsAreScaledToEight) {
+  ScratchFolder folder;
+  Picture p = Picture::filled(2, 1, 255, 255, 255);
+  p.set(0, 0, 0, 0, 0);
+  auto path =
+      folder.write("deep.png", testkit::png_bytes(p, PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_LINEAR));
+  auto decoded = decode_png_file(path);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(decoded.value().pixels, (std::vector<std::uint8_t>{0, 0, 0, 255, 255, 255, 255, 255}));
+}
+
+TEST(PngDecode, FailuresCarryTheDecoderDescriptionAsIo) {
+  ScratchFolder folder;
+  auto valid = testkit::png_bytes(Picture::filled(40, 40, 10, 20, 30));
+  std::vector<std::uint8_t> truncated(valid.begin(),
+                                      valid.begin() + static_cast<long>(valid.size() / 2));
+  std::string files[] = {
+      folder.write("text.png", {'h', 'e', 'l', 'l', 'o'}),
+      folder.write("empty.png", {}),
+      folder.write("truncated.png", truncated),
+      (folder.path / "missing.png").string(),
+  };
+  for (const auto& file : files) {
+    auto raster = load_raster(file, 576);
+    ASSERT_FALSE(raster.ok()) << file;
+    EXPECT_EQ(raster.error().kind, "Io") << file;
+    EXPECT_FALSE(raster.error().message.empty()) << file;
+  }
+  EXPECT_EQ(load_raster(files[3], 576).error().message, "No such file or directory");
+}
+
+TEST(PngDecode, TallPicturesHitTheHeightLimitsAfterFitting) {
+  ScratchFolder folder;
+  auto path = folder.write("tall.png",
+                           testkit::png_bytes(Picture::filled(8, 33024, 0, 0, 0), PNG_FORMAT_GRAY));
+  auto tall = load_raster(path, 576);
+  ASSERT_FALSE(tall.ok());
+  EXPECT_EQ(tall.error().kind, "Input");
+  EXPECT_EQ(tall.error().message, "Bit image height invalid data");
+  // The same picture squeezed into 8 x 8 fits.
+  auto squeezed = load_raster(path, 0);
+  ASSERT_TRUE(squeezed.ok());
+  EXPECT_EQ(squeezed.value().height, 1u);
+}
+
+}  // namespace
+}  // namespace morvenline
