@@ -1,0 +1,44 @@
+#include "job_files.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "escpos_decoder.hpp"
+#include "paper_events.hpp"
+#include "paper_renderer.hpp"
+#include "transcript.hpp"
+
+namespace morvenline::vprinter {
+
+JobReport write_job_files(const std::string& dir, const std::string& name,
+                          std::span<const std::uint8_t> bytes, GlyphFont& font) {
+  const std::filesystem::path base = std::filesystem::path(dir) / name;
+  JobReport job;
+  job.name = name;
+  job.bytes = bytes.size();
+  job.bin_path = base.string() + ".bin";
+  job.txt_path = base.string() + ".txt";
+  job.png_path = base.string() + ".png";
+
+  const std::vector<PaperEvent> events = interpret(decode_escpos(bytes));
+  job.unknown = count_unknown(events);
+
+  std::ofstream txt(job.txt_path, std::ios::binary | std::ios::trunc);
+  txt << transcript(events);
+  txt.close();
+  if (!txt) job.error = "cannot write " + job.txt_path;
+
+  auto png = write_png(render_paper(events, font), job.png_path);
+  if (!png.ok()) job.error += (job.error.empty() ? "" : "; ") + png.error();
+  return job;
+}
+
+std::string job_line(const JobReport& job) {
+  std::string line = "job " + job.name + ": " + std::to_string(job.bytes) + " bytes, " +
+                     std::to_string(job.unknown) + " unknown: " + job.bin_path + " " +
+                     job.txt_path + " " + job.png_path;
+  if (!job.error.empty()) line += " (error: " + job.error + ")";
+  return line;
+}
+
+}  // namespace morvenline::vprinter
