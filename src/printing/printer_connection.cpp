@@ -35,7 +35,8 @@ using Connected = Outcome<PrinterConnection, PrinterError>;
 
 // The system's description of a socket error, with its number for operating-system errors.
 std::string describe(const std::error_code& ec) {
-  if (ec.category() == std::system_category() || ec.category() == std::generic_category())
+  if (ec.category() == asio::system_category() || ec.category() == std::system_category() ||
+      ec.category() == std::generic_category())
     return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
   return ec.message();
 }
@@ -77,31 +78,64 @@ Connected connect_endpoint(const asio::ip::tcp::endpoint& endpoint,
   return connected(std::move(s), write_timeout);
 }
 
+asio::ip::tcp::endpoint to_endpoint(const SocketAddress& address) {
+  if (address.v6) {
+    asio::ip::address_v6::bytes_type bytes;
+    std::copy(address.bytes.begin(), address.bytes.end(), bytes.begin());
+    return {asio::ip::address_v6(bytes, address.scope_id), address.port};
+  }
+  asio::ip::address_v4::bytes_type bytes;
+  std::copy(address.bytes.begin(), address.bytes.begin() + 4, bytes.begin());
+  return {asio::ip::address_v4(bytes), address.port};
+}
+
+SocketAddress from_endpoint(const asio::ip::tcp::endpoint& endpoint) {
+  SocketAddress address;
+  address.port = endpoint.port();
+  auto ip = endpoint.address();
+  if (ip.is_v6()) {
+    address.v6 = true;
+    auto bytes = ip.to_v6().to_bytes();
+    std::copy(bytes.begin(), bytes.end(), address.bytes.begin());
+    address.scope_id = ip.to_v6().scope_id();
+  } else {
+    auto bytes = ip.to_v4().to_bytes();
+    std::copy(bytes.begin(), bytes.end(), address.bytes.begin());
+  }
+  return address;
+}
+
 }  // namespace
 
-Connected connect_printer_by_name(const std::string& host, std::uint16_t port) {
-  auto s = std::make_unique<PrinterSocket>();
-  std::error_code ec;
-  asio::ip::tcp::resolver resolver(s->io);
-  asio::ip::tcp::resolver::results_type results;
-  if (host.empty())
-    ec = asio::error::host_not_found;  // an empty host would otherwise mean this machine
-  else
-    results =
-        resolver.resolve(host, std::to_string(port), asio::ip::tcp::resolver::numeric_service, ec);
-  if (ec) return failure<PrinterConnection>(io_error(describe(ec)));
-  if (results.empty())
+Connected connect_printer_to_first(const std::vector<SocketAddress>& addresses) {
+  if (addresses.empty())
     return failure<PrinterConnection>(io_error("could not resolve to any addresses"));
+  auto s = std::make_unique<PrinterSocket>();
   std::error_code last;
-  for (const auto& entry : results) {
+  for (const auto& address : addresses) {
+    auto endpoint = to_endpoint(address);
     std::error_code ignored;
     s->socket.close(ignored);
-    s->socket.open(entry.endpoint().protocol(), last);
+    s->socket.open(endpoint.protocol(), last);
     if (last) continue;
-    s->socket.connect(entry.endpoint(), last);
+    s->socket.connect(endpoint, last);
     if (!last) return connected(std::move(s), std::nullopt);
   }
   return failure<PrinterConnection>(io_error(describe(last)));
+}
+
+Connected connect_printer_by_name(const std::string& host, std::uint16_t port) {
+  if (host.empty())  // the resolver would take an empty host for this machine
+    return failure<PrinterConnection>(io_error(describe(asio::error::host_not_found)));
+  asio::io_context io;
+  asio::ip::tcp::resolver resolver(io);
+  std::error_code ec;
+  auto results =
+      resolver.resolve(host, std::to_string(port), asio::ip::tcp::resolver::numeric_service, ec);
+  if (ec) return failure<PrinterConnection>(io_error(describe(ec)));
+  std::vector<SocketAddress> addresses;
+  for (const auto& entry : results) addresses.push_back(from_endpoint(entry.endpoint()));
+  return connect_printer_to_first(addresses);
 }
 
 Connected connect_printer_by_ip(const std::string& ip, std::uint16_t port,
@@ -114,17 +148,7 @@ Connected connect_printer_by_ip(const std::string& ip, std::uint16_t port,
 }
 
 Connected connect_printer_at(const SocketAddress& address, std::chrono::milliseconds timeout) {
-  asio::ip::address ip;
-  if (address.v6) {
-    asio::ip::address_v6::bytes_type bytes;
-    std::copy(address.bytes.begin(), address.bytes.end(), bytes.begin());
-    ip = asio::ip::address_v6(bytes, address.scope_id);
-  } else {
-    asio::ip::address_v4::bytes_type bytes;
-    std::copy(address.bytes.begin(), address.bytes.begin() + 4, bytes.begin());
-    ip = asio::ip::address_v4(bytes);
-  }
-  return connect_endpoint(asio::ip::tcp::endpoint(ip, address.port), timeout, timeout);
+  return connect_endpoint(to_endpoint(address), timeout, timeout);
 }
 
 Outcome<Done, PrinterError> write_to_printer(PrinterConnection& connection,

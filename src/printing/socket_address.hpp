@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "outcome.hpp"
 #include "printer_connection.hpp"
@@ -26,5 +27,10 @@ std::optional<SocketAddress> parse_socket_address(std::string_view text);
 // system's description of the socket error.
 Outcome<PrinterConnection, PrinterError> connect_printer_at(const SocketAddress& address,
                                                             std::chrono::milliseconds timeout);
+
+// Tries each address in turn, with no time-out of our own; the first that connects is used, else
+// the last failure counts (Io "could not resolve to any addresses" for an empty list).
+Outcome<PrinterConnection, PrinterError> connect_printer_to_first(
+    const std::vector<SocketAddress>& addresses);
 
 }  // namespace morvenline
