@@ -1,0 +1,154 @@
+// Opening printer connections on 127.0.0.1: by name, by IP address with a time-out, bounded writes.
+#include "printing/printer_connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "printing/socket_address.hpp"
+#include "support/loopback_listener.hpp"
+
+namespace morvenline {
+namespace {
+
+using namespace std::chrono_literals;
+using testkit::ClosedPort;
+using testkit::FullBacklogListener;
+using testkit::LoopbackListener;
+using Clock = std::chrono::steady_clock;
+
+const std::string refused = "Connection refused (os error 111)";
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+SocketAddress loopback(std::uint16_t port) {
+  return *parse_socket_address("127.0.0.1:" + std::to_string(port));
+}
+
+TEST(PrinterConnection, ByNameConnectsToAnIpAddressOrAHostName) {
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    LoopbackListener printer;
+    auto connection = connect_printer_by_name(host, printer.port());
+    ASSERT_TRUE(connection.ok()) << render_printer_error(connection.error());
+    EXPECT_FALSE(connection.value().write_timeout.has_value());
+    ASSERT_TRUE(write_to_printer(connection.value(), bytes_of("\x1b@hello")).ok());
+    close_printer(connection.value());
+    close_printer(connection.value());  // closing twice is harmless
+    EXPECT_EQ(printer.bytes_of(0), bytes_of("\x1b@hello"));
+  }
+}
+
+TEST(PrinterConnection, ByNameFailuresAreIoErrors) {
+  ClosedPort closed;
+  auto refusal = connect_printer_by_name("127.0.0.1", closed.port());
+  ASSERT_FALSE(refusal.ok());
+  EXPECT_EQ(refusal.error().kind, "Io");
+  EXPECT_EQ(refusal.error().message, refused);
+
+  auto empty = connect_printer_by_name("", 9100);
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().kind, "Io");
+}
+
+TEST(PrinterConnection, EveryAddressIsTriedInTurnAndTheLastFailureCounts) {
+  ClosedPort first, second;
+  LoopbackListener printer;
+  auto connection = connect_printer_to_first(
+      {loopback(first.port()), loopback(second.port()), loopback(printer.port())});
+  ASSERT_TRUE(connection.ok()) << render_printer_error(connection.error());
+  close_printer(connection.value());
+  EXPECT_TRUE(printer.wait_for_closed(1));
+
+  auto none = connect_printer_to_first({loopback(first.port()), loopback(second.port())});
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(render_printer_error(none.error()), "Io(\"" + refused + "\")");
+
+  auto nothing = connect_printer_to_first({});
+  ASSERT_FALSE(nothing.ok());
+  EXPECT_EQ(render_printer_error(nothing.error()), "Io(\"could not resolve to any addresses\")");
+}
+
+TEST(PrinterConnection, ByIpAcceptsOnlyAnIpAddress) {
+  for (const char* ip : {"localhost", "printer.local", "192.168.0.050", "1.2.3", "256.1.1.1", "",
+                         " 127.0.0.1", "127.0.0.1 ", "127.0.0.1:9100", "[::1]", "fe80::1%1"}) {
+    SCOPED_TRACE(std::string("'") + ip + "'");
+    auto connection = connect_printer_by_ip(ip, 9100, 3s);
+    ASSERT_FALSE(connection.ok());
+    EXPECT_EQ(render_printer_error(connection.error()), "Input(\"invalid IP address syntax\")");
+  }
+}
+
+TEST(PrinterConnection, ByIpConnectsRefusesAndTimesOut) {
+  LoopbackListener printer;
+  auto connection = connect_printer_by_ip("127.0.0.1", printer.port(), 3s);
+  ASSERT_TRUE(connection.ok()) << render_printer_error(connection.error());
+  EXPECT_EQ(connection.value().write_timeout, std::chrono::milliseconds(3000));
+  ASSERT_TRUE(write_to_printer(connection.value(), bytes_of("report")).ok());
+  close_printer(connection.value());
+  EXPECT_EQ(printer.bytes_of(0), bytes_of("report"));
+
+  ClosedPort closed;
+  auto refusal = connect_printer_by_ip("127.0.0.1", closed.port(), 3s);
+  ASSERT_FALSE(refusal.ok());
+  EXPECT_EQ(render_printer_error(refusal.error()), "Io(\"" + refused + "\")");
+
+  FullBacklogListener silent;
+  auto start = Clock::now();
+  auto timeout = connect_printer_by_ip("127.0.0.1", silent.port(), 500ms);
+  auto elapsed = Clock::now() - start;
+  ASSERT_FALSE(timeout.ok());
+  EXPECT_EQ(render_printer_error(timeout.error()), "Io(\"connection timed out\")");
+  EXPECT_GE(elapsed, 450ms);
+  EXPECT_LT(elapsed, 8s);
+}
+
+TEST(PrinterConnection, TheTimeOutBoundsEachWrite) {
+  // A printer that accepts and never reads: once the socket buffers are full a write stalls.
+  testkit::ListenerBehaviour stalled;
+  stalled.never_read = true;
+  stalled.receive_buffer = 4096;
+  LoopbackListener printer(stalled);
+  auto connection = connect_printer_by_ip("127.0.0.1", printer.port(), 500ms);
+  ASSERT_TRUE(connection.ok());
+  std::vector<std::uint8_t> raster(48u << 20, 0xAA);
+  auto start = Clock::now();
+  auto status = write_to_printer(connection.value(), raster);
+  auto elapsed = Clock::now() - start;
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, "Io");
+  EXPECT_EQ(status.error().message, "Connection timed out (os error 110)");
+  EXPECT_LT(elapsed, 8s);
+  // The connection is spent after a timed-out write.
+  auto again = write_to_printer(connection.value(), bytes_of("x"));
+  EXPECT_FALSE(again.ok());
+}
+
+TEST(PrinterConnection, WritingOnAClosedConnectionFails) {
+  LoopbackListener printer;
+  auto connection = connect_printer_by_name("127.0.0.1", printer.port());
+  ASSERT_TRUE(connection.ok());
+  close_printer(connection.value());
+  auto status = write_to_printer(connection.value(), bytes_of("late"));
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().kind, "Io");
+  EXPECT_TRUE(printer.wait_for_closed(1));
+  EXPECT_TRUE(printer.bytes_of(0).empty());
+}
+
+TEST(PrinterConnection, DestructionClosesTheConnection) {
+  LoopbackListener printer;
+  {
+    auto connection = connect_printer_by_name("127.0.0.1", printer.port());
+    ASSERT_TRUE(connection.ok());
+    PrinterConnection moved = std::move(connection.value());
+    ASSERT_TRUE(write_to_printer(moved, bytes_of("ab")).ok());
+  }
+  EXPECT_TRUE(printer.wait_for_closed(1));
+  EXPECT_EQ(printer.bytes_of(0), bytes_of("ab"));
+}
+
+}  // namespace
+}  // namespace morvenline
