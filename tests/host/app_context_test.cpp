@@ -1,0 +1,82 @@
+// The application context: identity, the window, the icon, and the test seam for a failed build.
+#include "app_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <tuple>
+
+#include "framework/embedded_assets.hpp"
+
+namespace morvenline::host {
+namespace {
+
+struct EnvironmentVariable {
+  const char* name;
+  EnvironmentVariable(const char* name, const char* value) : name(name) {
+    ::setenv(name, value, 1);
+  }
+  ~EnvironmentVariable() { ::unsetenv(name); }
+};
+
+TEST(AppContext, IdentityWindowAndIcon) {
+  ::unsetenv("MORVENLINE_TEST_FAIL_APP_CONTEXT");
+  const auto built = build_app_context();
+  ASSERT_TRUE(built.ok()) << built.error();
+  const framework::AppContext& context = built.value();
+  EXPECT_EQ(context.config.product_name, "Morvenline");
+  EXPECT_EQ(context.config.version, "1.0.1");
+  EXPECT_EQ(context.config.identifier, "com.morvenline.pc");
+  EXPECT_EQ(context.config.bundle_type, "MSI");
+  EXPECT_EQ(context.package.version, "1.0.1");
+  EXPECT_EQ(std::tie(context.package.major, context.package.minor, context.package.patch),
+            std::make_tuple(1u, 0u, 1u));
+
+  ASSERT_EQ(context.config.windows.size(), 1u);
+  const framework::WindowSettings& main = context.config.windows[0];
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.url, "index.html");
+  EXPECT_EQ(main.title, "Morvenline");
+  EXPECT_EQ(main.width, 800);
+  EXPECT_EQ(main.height, 600);
+  EXPECT_TRUE(main.center);
+  EXPECT_TRUE(main.maximized);
+  EXPECT_TRUE(main.devtools);
+  EXPECT_TRUE(main.resizable && main.visible && main.focus && main.decorations);
+
+  for (const auto& icon : context.config.bundle_icons)
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(MORVENLINE_FIXTURE_ASSETS) /
+                                        "../../.." / icon))
+        << icon;
+  EXPECT_EQ(context.default_window_icon.width, 32u);
+  EXPECT_EQ(context.default_window_icon.height, 32u);
+  ASSERT_EQ(context.default_window_icon.rgba.size(), 4096u);
+  // Drawn, not blank: some pixels are opaque, the corners are transparent.
+  int opaque = 0;
+  for (std::size_t i = 3; i < 4096; i += 4) opaque += context.default_window_icon.rgba[i] == 255;
+  EXPECT_GT(opaque, 500);
+  EXPECT_EQ(context.default_window_icon.rgba[3], 0);
+
+  EXPECT_EQ(context.allow_list.entries.size(), 145u);
+  EXPECT_EQ(context.plugin_manifests.size(), 16u);
+  // The executable's own table: here the fixture table this test links.
+  EXPECT_EQ(context.assets.count, framework::embedded_asset_table().count);
+  EXPECT_NE(context.assets.find("/index.html"), nullptr);
+}
+
+TEST(AppContext, FailsThroughTheTestSeamOnly) {
+  {
+    EnvironmentVariable seam("MORVENLINE_TEST_FAIL_APP_CONTEXT", "1");
+    const auto built = build_app_context();
+    ASSERT_FALSE(built.ok());
+    EXPECT_FALSE(built.error().empty());
+  }
+  for (const char* other : {"0", "", "yes", "1 "}) {
+    EnvironmentVariable seam("MORVENLINE_TEST_FAIL_APP_CONTEXT", other);
+    EXPECT_TRUE(build_app_context().ok()) << '"' << other << '"';
+  }
+}
+
+}  // namespace
+}  // namespace morvenline::host
