@@ -1,0 +1,36 @@
+#pragma once
+// The HTTP plugin's transfers on libcurl: a request is checked against the URL scope, started on
+// a worker thread at once, and read afterwards by its resource id (the response head, then the
+// body). Cookies live in one jar shared by all transfers and kept in a file.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "../../printing/outcome.hpp"
+
+namespace morvenline::framework::http {
+
+struct HttpClient;
+
+// Gets one reply; may be called on a worker thread.
+using Reply = std::function<void(Outcome<nlohmann::json>)>;
+
+std::shared_ptr<HttpClient> make_http_client();
+
+// Creates `folder` and the cookie file ".cookies" in it when missing, and loads the jar from it.
+Outcome<Done> open_cookie_jar(HttpClient& client, const std::filesystem::path& folder);
+
+// Writes the jar back to its file (when one was opened).
+Outcome<Done> save_cookie_jar(HttpClient& client);
+
+// Runs "fetch", "fetch_send", "fetch_read_body" or "fetch_cancel"; `allow` and `deny` are the
+// scope values granted with the command. Call from one thread (the main loop).
+void run_http_command(const std::shared_ptr<HttpClient>& client, const std::string& command,
+                      const nlohmann::json& args, const std::vector<nlohmann::json>& allow,
+                      const std::vector<nlohmann::json>& deny, Reply reply);
+
+}  // namespace morvenline::framework::http

@@ -1,0 +1,280 @@
+// The HTTP plugin's transfers against a small HTTP server on 127.0.0.1: the response head and
+// body, request bodies, the URL scope (also across redirects), cancelling, and the cookie jar.
+#include "framework/plugins/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "support/loopback_listener.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace morvenline::framework::http;
+using morvenline::Outcome;
+
+namespace {
+
+// Answers by path; records each request's text. "/hang" never answers.
+struct TinyHttpServer {
+  std::uint16_t port = 0;
+  int fd = -1;
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;
+  std::vector<std::string> requests;
+  std::vector<int> open_connections;
+
+  TinyHttpServer() {
+    fd = morvenline::testkit::bind_loopback(port);
+    ::listen(fd, 16);
+    thread = std::thread([this] { serve(); });
+  }
+  ~TinyHttpServer() {
+    stopping = true;
+    ::shutdown(fd, SHUT_RDWR);
+    thread.join();
+    ::close(fd);
+    for (int c : open_connections) ::close(c);
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+  void serve() {
+    while (!stopping) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      int c = ::accept(fd, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string request;
+      char buffer[4096];
+      std::size_t need = std::string::npos;
+      while (true) {
+        ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, n);
+        std::size_t end = request.find("\r\n\r\n");
+        if (end != std::string::npos && need == std::string::npos) {
+          std::size_t length = 0;
+          std::size_t at = request.find("Content-Length: ");
+          if (at != std::string::npos && at < end) length = std::stoul(request.substr(at + 16));
+          need = end + 4 + length;
+        }
+        if (need != std::string::npos && request.size() >= need) break;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.push_back(request);
+      }
+      std::string path = request.substr(request.find(' ') + 1);
+      path = path.substr(0, path.find(' '));
+      std::string body_in =
+          need == std::string::npos ? "" : request.substr(request.find("\r\n\r\n") + 4);
+      std::string head = "HTTP/1.1 200 Fine\r\n", body;
+      if (path == "/hello") {
+        head += "X-Test: yes\r\nSet-Cookie: sid=abc123; Path=/; Max-Age=3600\r\n";
+        body = "hello";
+      } else if (path == "/echo") {
+        body = body_in;
+      } else if (path == "/redirect-in") {
+        head = "HTTP/1.1 302 Found\r\nLocation: " + base() + "/hello\r\n";
+      } else if (path == "/redirect-out") {
+        head = "HTTP/1.1 302 Found\r\nLocation: http://localhost:" + std::to_string(port) +
+               "/hello\r\n";
+      } else if (path == "/hang") {
+        open_connections.push_back(c);
+        continue;
+      } else {
+        head = "HTTP/1.1 404 Not Found\r\n";
+      }
+      head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+      std::string out = head + body;
+      ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+
+  std::string request(std::size_t i) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return i < requests.size() ? requests[i] : "";
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return requests.size();
+  }
+};
+
+struct Waiter {
+  std::shared_ptr<std::promise<Outcome<json>>> promise =
+      std::make_shared<std::promise<Outcome<json>>>();
+  std::future<Outcome<json>> future = promise->get_future();
+  Reply reply() {
+    auto p = promise;
+    return [p](Outcome<json> r) { p->set_value(std::move(r)); };
+  }
+  Outcome<json> get() {
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      return morvenline::failure<json>(std::string("no reply"));
+    }
+    return future.get();
+  }
+};
+
+struct Fixture {
+  TinyHttpServer server;
+  std::shared_ptr<HttpClient> client = make_http_client();
+  std::vector<json> allow = {json{{"url", "http://127.0.0.1:" + std::to_string(server.port)}}};
+
+  Outcome<json> call(const std::string& command, const json& args) {
+    Waiter waiter;
+    run_http_command(client, command, args, allow, {}, waiter.reply());
+    return waiter.get();
+  }
+  json ok(const std::string& command, const json& args) {
+    auto reply = call(command, args);
+    EXPECT_TRUE(reply.ok()) << command << ": " << (reply.ok() ? "" : reply.error());
+    return reply.ok() ? reply.value() : json();
+  }
+  json fetch(const json& config) { return ok("fetch", {{"clientConfig", config}}); }
+};
+
+std::string header(const json& head, const std::string& name) {
+  for (const json& pair : head.at("headers")) {
+    if (pair[0] == name) return pair[1];
+  }
+  return "";
+}
+
+std::string text_of(const json& bytes) {
+  std::string text;
+  for (const json& b : bytes) text.push_back(static_cast<char>(b.get<int>()));
+  return text;
+}
+
+}  // namespace
+
+TEST(HttpClient, FetchGivesHeadThenBody) {
+  Fixture f;
+  json rid = f.fetch({{"method", "GET"},
+                      {"url", f.server.base() + "/hello"},
+                      {"headers", json::array({json::array({"X-Asked", "1"})})}});
+  ASSERT_TRUE(rid.is_number_unsigned());
+  json head = f.ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head.at("status"), 200);
+  EXPECT_EQ(head.at("statusText"), "Fine");
+  EXPECT_EQ(head.at("url"), f.server.base() + "/hello");
+  EXPECT_EQ(header(head, "X-Test"), "yes");
+  json body = f.ok("fetch_read_body", {{"rid", head.at("rid")}});
+  EXPECT_EQ(text_of(body), "hello");
+  EXPECT_NE(f.server.request(0).find("X-Asked: 1\r\n"), std::string::npos);
+  EXPECT_FALSE(f.call("fetch_read_body", {{"rid", rid}}).ok()) << "the body is read once";
+}
+
+TEST(HttpClient, PostsTheBodyBytes) {
+  Fixture f;
+  json rid = f.fetch({{"method", "post"},
+                      {"url", f.server.base() + "/echo"},
+                      {"data", json::array({0x7b, 0x7d, 0x00, 0xff})}});
+  json head = f.ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head.at("status"), 200);
+  EXPECT_EQ(f.ok("fetch_read_body", {{"rid", rid}}), json::array({0x7b, 0x7d, 0x00, 0xff}));
+  EXPECT_EQ(f.server.request(0).rfind("POST /echo HTTP/1.1\r\n", 0), 0u);
+}
+
+TEST(HttpClient, UrlsOutsideTheScopeAreRefused) {
+  Fixture f;
+  struct Case {
+    std::string url;
+    bool at_fetch;  // refused before any request, or at the redirect
+  } cases[] = {
+      {"http://localhost:" + std::to_string(f.server.port) + "/hello", true},
+      {"http://127.0.0.1:1/hello", true},
+      {"file:///etc/passwd", true},
+      {f.server.base() + "/redirect-out", false},
+  };
+  for (const auto& c : cases) {
+    auto fetched = f.call("fetch", {{"clientConfig", {{"url", c.url}}}});
+    if (c.at_fetch) {
+      ASSERT_FALSE(fetched.ok()) << c.url;
+      const bool refused =
+          fetched.error().find("not allowed on the configured scope") != std::string::npos ||
+          fetched.error() == "invalid URL: " + c.url;
+      EXPECT_TRUE(refused) << fetched.error();
+      continue;
+    }
+    ASSERT_TRUE(fetched.ok());
+    auto head = f.call("fetch_send", {{"rid", fetched.value()}});
+    ASSERT_FALSE(head.ok()) << c.url;
+    EXPECT_NE(head.error().find("not allowed on the configured scope"), std::string::npos);
+  }
+  EXPECT_EQ(f.server.count(), 1u) << "only the first hop of the redirect was requested";
+}
+
+TEST(HttpClient, FollowsRedirectsInsideTheScope) {
+  Fixture f;
+  json rid = f.fetch({{"url", f.server.base() + "/redirect-in"}});
+  json head = f.ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head.at("status"), 200);
+  EXPECT_EQ(head.at("url"), f.server.base() + "/hello");
+  EXPECT_EQ(text_of(f.ok("fetch_read_body", {{"rid", rid}})), "hello");
+}
+
+TEST(HttpClient, CancelEndsAWaitingRequest) {
+  Fixture f;
+  json rid = f.fetch({{"url", f.server.base() + "/hang"}});
+  Waiter head;
+  run_http_command(f.client, "fetch_send", {{"rid", rid}}, f.allow, {}, head.reply());
+  while (f.server.count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(f.ok("fetch_cancel", {{"rid", rid}}).is_null());
+  auto reply = head.get();
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "Request cancelled");
+  EXPECT_FALSE(f.call("fetch_send", {{"rid", rid}}).ok()) << "a cancelled id is gone";
+}
+
+TEST(HttpClient, BadArgumentsAreRefused) {
+  Fixture f;
+  for (const json& args :
+       {json::object(), json{{"clientConfig", {{"method", "GET"}}}},
+        json{{"clientConfig", {{"url", f.server.base()}, {"method", "G T"}}}},
+        json{{"clientConfig",
+              {{"url", f.server.base()},
+               {"headers", json::array({json::array({"X", "a\r\nInjected: 1"})})}}}}}) {
+    auto reply = f.call("fetch", args);
+    ASSERT_FALSE(reply.ok()) << args.dump();
+    EXPECT_EQ(reply.error().rfind("invalid args `clientConfig` for command `fetch`", 0), 0u)
+        << reply.error();
+  }
+  EXPECT_EQ(f.call("fetch_send", {{"rid", 999}}).error(), "resource id 999 is invalid");
+}
+
+TEST(HttpClient, CookieJarIsCreatedLoadedAndSaved) {
+  std::string pattern = (fs::temp_directory_path() / "http-test-XXXXXX").string();
+  const fs::path root = ::mkdtemp(pattern.data());
+  const fs::path folder = root / "com.morvenline.pc";
+  {
+    Fixture f;
+    ASSERT_TRUE(open_cookie_jar(*f.client, folder).ok());
+    EXPECT_TRUE(fs::exists(folder / ".cookies"));
+    json rid = f.fetch({{"url", f.server.base() + "/hello"}});
+    f.ok("fetch_send", {{"rid", rid}});
+    ASSERT_TRUE(save_cookie_jar(*f.client).ok());
+    std::ifstream in(folder / ".cookies");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("abc123"), std::string::npos) << text.str();
+
+    // A new client (the next start) sends the cookie it loads from the file.
+    f.client = make_http_client();
+    ASSERT_TRUE(open_cookie_jar(*f.client, folder).ok());
+    json again = f.fetch({{"url", f.server.base() + "/echo"}});
+    f.ok("fetch_send", {{"rid", again}});
+    EXPECT_NE(f.server.request(1).find("Cookie: sid=abc123"), std::string::npos)
+        << f.server.request(1);
+  }
+  fs::remove_all(root);
+}
