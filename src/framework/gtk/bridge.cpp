@@ -1,0 +1,193 @@
+#include "bridge.hpp"
+
+#include <jsc/jsc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "../permissions.hpp"
+#include "bridge_script.hpp"
+#include "local_origin.hpp"
+#include "main_thread.hpp"
+
+namespace morvenline::framework {
+
+namespace {
+
+// Replies are built as JS values in one context of the main thread.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+void finish(WebKitScriptMessageReply* reply, const Outcome<nlohmann::json>& outcome) {
+  nlohmann::json envelope = outcome.ok() ? nlohmann::json{{"ok", true}, {"v", outcome.value()}}
+                                         : nlohmann::json{{"ok", false}, {"e", outcome.error()}};
+  const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  JSCValue* value = jsc_value_new_from_json(reply_context(), text.c_str());
+  if (value == nullptr) {
+    webkit_script_message_reply_return_error_message(reply, "reply is not valid JSON");
+  } else {
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+  webkit_script_message_reply_unref(reply);
+}
+
+// The one reply of a call. Whoever drops the last copy of the responder without replying makes
+// the call reject, so that no page waits for ever.
+struct PendingReply {
+  WebKitScriptMessageReply* reply = nullptr;
+  std::string name;
+  std::atomic<bool> answered{false};
+
+  ~PendingReply() {
+    if (answered.exchange(true)) return;
+    auto* pending = reply;
+    auto text = "Command " + name + " ended without a reply";
+    queue_on_main([pending, text] { finish(pending, failure<nlohmann::json, std::string>(text)); });
+  }
+};
+
+Responder make_responder(WebKitScriptMessageReply* reply, const std::string& name) {
+  auto state = std::make_shared<PendingReply>();
+  state->reply = webkit_script_message_reply_ref(reply);
+  state->name = name;
+  auto deliver = [state](Outcome<nlohmann::json> outcome) {
+    if (state->answered.exchange(true)) return;
+    if (on_main_thread()) {
+      finish(state->reply, outcome);
+    } else {
+      auto* pending = state->reply;
+      queue_on_main([pending, outcome = std::move(outcome)] { finish(pending, outcome); });
+    }
+  };
+  return Responder{std::make_shared<std::function<void(Outcome<nlohmann::json>)>>(deliver)};
+}
+
+void refuse(WebKitScriptMessageReply* reply, const char* text) {
+  webkit_script_message_reply_return_error_message(reply, text);
+}
+
+struct MessageSource {
+  App* app;
+  std::string window_label;
+  std::string webview_label;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto& source = *static_cast<MessageSource*>(data);
+  App& app = *source.app;
+  // Only the application's own pages may call: check the page the web view shows now, and the
+  // token that only the bridge script of such a page carries.
+  auto view = app.webviews.find(source.webview_label);
+  const char* uri =
+      view == app.webviews.end() ? nullptr : webkit_web_view_get_uri(view->second.view);
+  if (uri == nullptr || !is_app_origin(app, uri) || !jsc_value_is_string(value)) {
+    refuse(reply, "Refused: the page is not one of the application's own");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  auto message = nlohmann::json::parse(text, text + std::strlen(text), nullptr, false);
+  g_free(text);
+  if (!message.is_object() || !message.contains("t") || message["t"] != app.bridge_token ||
+      !message.contains("c") || !message["c"].is_string()) {
+    refuse(reply, "Refused: the page is not one of the application's own");
+    return TRUE;
+  }
+  std::string name = message["c"].get<std::string>();
+  nlohmann::json args = nlohmann::json::object();
+  if (auto it = message.find("a"); it != message.end()) args = std::move(*it);
+  auto responder = make_responder(reply, name);
+  route_call(app, std::move(name), std::move(args), source.window_label, source.webview_label,
+             std::move(responder));
+  return TRUE;
+}
+
+const Plugin* find_plugin(const App& app, const std::string& name) {
+  for (const auto* list : {&app.core_plugins, &app.plugins}) {
+    for (const auto& plugin : *list) {
+      if (plugin.name == name) return &plugin;
+    }
+  }
+  return nullptr;
+}
+
+std::string random_hex(std::size_t bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes / 4; ++i) {
+    char chunk[9];
+    std::snprintf(chunk, sizeof chunk, "%08x", g_random_int());
+    out += chunk;
+  }
+  return out;
+}
+
+}  // namespace
+
+void attach_bridge(App& app, WebKitUserContentManager* manager, const std::string& window_label,
+                   const std::string& webview_label) {
+  if (app.bridge_token.empty()) app.bridge_token = random_hex(16);
+  const std::string script =
+      bridge_script(app.origin, app.bridge_token, window_label, webview_label);
+  const std::string pattern = app.origin + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, user_script);
+  webkit_user_script_unref(user_script);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      manager, bridge_handler_name, nullptr);
+  auto* source = new MessageSource{&app, window_label, webview_label};
+  g_signal_connect_data(
+      manager, (std::string("script-message-with-reply-received::") + bridge_handler_name).c_str(),
+      G_CALLBACK(on_message), source,
+      [](gpointer data, GClosure*) { delete static_cast<MessageSource*>(data); }, GConnectFlags(0));
+}
+
+void route_call(App& app, std::string name, nlohmann::json args, const std::string& window_label,
+                const std::string& webview_label, Responder responder) {
+  constexpr std::string_view prefix = "plugin:";
+  if (std::string_view(name).substr(0, prefix.size()) != prefix) {
+    Responder keep = responder;
+    InvokeRequest request{name,         std::move(args), false, std::move(responder),
+                          window_label, webview_label};
+    const bool handled = app.command_handler && app.command_handler(std::move(request));
+    if (!handled)
+      respond(keep, failure<nlohmann::json, std::string>("Command " + name + " not found"));
+    return;
+  }
+  auto permitted = check_permission(app.context.allow_list, name, window_label, true);
+  if (!permitted.ok()) {
+    respond(responder, failure<nlohmann::json, std::string>(permitted.error()));
+    return;
+  }
+  const auto& call_target = permitted.value();
+  const Plugin* plugin = find_plugin(app, call_target.plugin);
+  const PluginCommand* command = nullptr;
+  if (plugin != nullptr) {
+    if (auto it = plugin->commands.find(call_target.command); it != plugin->commands.end()) {
+      command = &it->second;
+    }
+  }
+  if (command == nullptr) {
+    respond(responder,
+            failure<nlohmann::json, std::string>("Command " + call_target.command + " not found"));
+    return;
+  }
+  PluginCall call{call_target.command,     std::move(args),        window_label, webview_label,
+                  call_target.scope_allow, call_target.scope_deny, responder,    &app};
+  try {
+    (*command)(call);
+  } catch (const std::exception& e) {
+    respond(responder, failure<nlohmann::json, std::string>(e.what()));
+  }
+}
+
+}  // namespace morvenline::framework

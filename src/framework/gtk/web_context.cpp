@@ -1,0 +1,78 @@
+#include "web_context.hpp"
+
+#include <gio/gio.h>
+#include <glib.h>
+
+#include <string>
+
+#include "../app_services.hpp"
+#include "../asset_serving.hpp"
+#include "local_origin.hpp"
+
+namespace morvenline::framework {
+
+namespace {
+
+void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Only the host "localhost" of the scheme is the application's origin.
+bool is_local_host(const char* uri) {
+  const std::string_view text = uri == nullptr ? "" : uri;
+  const std::string_view prefix = local_origin;
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix &&
+         (text.size() == prefix.size() || text[prefix.size()] == '/' ||
+          text[prefix.size()] == '?' || text[prefix.size()] == '#');
+}
+
+// The engine does not decode a Content-Encoding of a custom scheme's response, so the page gets the
+// decompressed bytes.
+void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
+  const App& app = *static_cast<const App*>(data);
+  if (!is_local_host(webkit_uri_scheme_request_get_uri(request))) {
+    fail_request(request, "unknown host");
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto served = serve_asset(app.context.assets, path == nullptr ? "/" : path);
+  if (!served.ok()) {
+    fail_request(request, served.error());
+    return;
+  }
+  auto* body = new std::string(std::move(served.value().bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, served.value().content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void set_up_web_context(App& app) {
+  const std::string data_dir = (app_local_data_dir(app) / "webview").string();
+  const std::string cache_dir =
+      (std::filesystem::path(g_get_user_cache_dir()) / app.context.config.identifier / "webview")
+          .string();
+  app.data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  app.web_context = webkit_web_context_new_with_website_data_manager(app.data_manager);
+  webkit_web_context_set_cache_model(app.web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+
+  webkit_web_context_register_uri_scheme(app.web_context, local_scheme, serve_local_request, &app,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(app.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, local_scheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, local_scheme);
+}
+
+}  // namespace morvenline::framework

@@ -1,0 +1,201 @@
+#include "windows.hpp"
+
+#include "../app_services.hpp"
+#include "bridge.hpp"
+#include "events.hpp"
+#include "local_origin.hpp"
+
+namespace morvenline::framework {
+
+namespace {
+
+struct WindowSignalData {
+  App* app;
+  std::string label;
+};
+
+Outcome<Done> label_free(const App& app, const std::string& label, bool window) {
+  if (label.empty()) return failure<Done, std::string>("a label must not be empty");
+  if (window && app.windows.contains(label)) {
+    return failure<Done, std::string>("a window with label `" + label + "` already exists");
+  }
+  if (app.webviews.contains(label)) {
+    return failure<Done, std::string>("a webview with label `" + label + "` already exists");
+  }
+  return success<Done>(Done{});
+}
+
+void set_window_icon(const App& app, GtkWindow* window) {
+  const Image& icon = app.context.default_window_icon;
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != icon.width * icon.height * 4u)
+    return;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(bytes);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& info = *static_cast<WindowSignalData*>(data);
+  if (has_listener_for(*info.app, event_close_requested, info.label)) {
+    emit_event(*info.app, event_close_requested, nullptr, info.label);
+    return TRUE;  // the page decides
+  }
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto& info = *static_cast<WindowSignalData*>(data);
+  App& app = *info.app;
+  auto it = app.windows.find(info.label);
+  if (it == app.windows.end()) return;
+  for (const auto& webview : it->second.webviews) {
+    drop_listeners_of(app, webview);
+    app.webviews.erase(webview);
+  }
+  app.windows.erase(it);
+  emit_event(app, event_destroyed, nullptr, info.label);
+  if (app.windows.empty() && !app.quitting) {
+    app.quitting = true;
+    gtk_main_quit();
+  }
+}
+
+GtkWindow* new_window(App& app, const WindowOptions& options) {
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, options.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(options.width),
+                              static_cast<int>(options.height));
+  gtk_window_set_resizable(window, options.resizable);
+  gtk_window_set_decorated(window, options.decorations);
+  if (!options.focus) gtk_window_set_focus_on_map(window, FALSE);
+  if (options.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (options.x && options.y) {
+    gtk_window_move(window, static_cast<int>(*options.x), static_cast<int>(*options.y));
+  }
+  if (options.maximized) gtk_window_maximize(window);
+  set_window_icon(app, window);
+
+  auto* info = new WindowSignalData{&app, options.label};
+  g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), info);
+  g_signal_connect_data(
+      widget, "destroy", G_CALLBACK(on_destroy), info,
+      [](gpointer data, GClosure*) { delete static_cast<WindowSignalData*>(data); },
+      GConnectFlags(0));
+  app.windows[options.label] = WindowRecord{window, nullptr, {}};
+  return window;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A new document: the listeners of the previous one lost their callbacks.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto& info = *static_cast<WindowSignalData*>(data);
+    drop_listeners_of(*info.app, info.label);
+  }
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto& info = *static_cast<WindowSignalData*>(data);
+  drop_listeners_of(*info.app, info.label);
+}
+
+WebKitWebView* new_webview(App& app, const std::string& window_label,
+                           const std::string& webview_label, bool devtools) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  attach_bridge(app, manager, window_label, webview_label);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, devtools);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
+                                   "user-content-manager", manager, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(manager);
+
+  auto* info = new WindowSignalData{&app, webview_label};
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), info);
+  g_signal_connect_data(
+      view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), info,
+      [](gpointer data, GClosure*) { delete static_cast<WindowSignalData*>(data); },
+      GConnectFlags(0));
+  app.webviews[webview_label] = WebviewRecord{view, window_label};
+  app.windows[window_label].webviews.push_back(webview_label);
+  return view;
+}
+
+}  // namespace
+
+Outcome<Done> create_webview_window(App& app, const WindowOptions& options,
+                                    const std::string& url) {
+  if (auto free = label_free(app, options.label, true); !free.ok()) return free;
+  GtkWindow* window = new_window(app, options);
+  WebKitWebView* view = new_webview(app, options.label, options.label, options.devtools);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, resolve_page_url(app, url).c_str());
+  if (options.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window));
+  } else {
+    gtk_widget_show(GTK_WIDGET(view));
+  }
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return success<Done>(Done{});
+}
+
+Outcome<Done> create_bare_window(App& app, const WindowOptions& options) {
+  if (auto free = label_free(app, options.label, true); !free.ok()) return free;
+  GtkWindow* window = new_window(app, options);
+  GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(window), layout);
+  app.windows[options.label].layout = layout;
+  if (options.visible) {
+    gtk_widget_show_all(GTK_WIDGET(window));
+  } else {
+    gtk_widget_show(layout);
+  }
+  return success<Done>(Done{});
+}
+
+Outcome<Done> create_child_webview(App& app, const std::string& window_label,
+                                   const WebviewOptions& options) {
+  auto window = app.windows.find(window_label);
+  if (window == app.windows.end()) {
+    return failure<Done, std::string>("window not found: " + window_label);
+  }
+  if (window->second.layout == nullptr) {
+    return failure<Done, std::string>("window `" + window_label + "` already shows a web view");
+  }
+  if (auto free = label_free(app, options.label, false); !free.ok()) return free;
+  GtkWidget* layout = window->second.layout;
+  WebKitWebView* view = new_webview(app, window_label, options.label, options.devtools);
+  gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(options.width),
+                              static_cast<int>(options.height));
+  gtk_layout_put(GTK_LAYOUT(layout), GTK_WIDGET(view), static_cast<int>(options.x),
+                 static_cast<int>(options.y));
+  webkit_web_view_load_uri(view, resolve_page_url(app, options.url).c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return success<Done>(Done{});
+}
+
+void request_close(App& app, const std::string& window_label) {
+  auto it = app.windows.find(window_label);
+  if (it == app.windows.end()) return;
+  if (has_listener_for(app, event_close_requested, window_label)) {
+    emit_event(app, event_close_requested, nullptr, window_label);
+    return;
+  }
+  gtk_widget_destroy(GTK_WIDGET(it->second.window));
+}
+
+void destroy_window(App& app, const std::string& window_label) {
+  auto it = app.windows.find(window_label);
+  if (it == app.windows.end()) return;
+  gtk_widget_destroy(GTK_WIDGET(it->second.window));
+}
+
+}  // namespace morvenline::framework

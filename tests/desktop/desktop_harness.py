@@ -1,0 +1,232 @@
+"""Runs the real executable on a display of its own (Xvfb + openbox) and listens on loopback for
+what its test pages report."""
+
+import http.server
+import json
+import os
+import queue
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+
+def wait_until(predicate, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Display:
+    """An Xvfb server on a free display number, with a window manager."""
+
+    def __init__(self, width=1280, height=1024, window_manager=True):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15):
+                raise RuntimeError("the window manager did not start")
+
+    def run(self, *args, timeout=20):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def xprop_root(self, prop):
+        return self.run("xprop", "-root", prop).stdout
+
+    def windows_named(self, name):
+        result = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$")
+        return [line for line in result.stdout.split() if line]
+
+    def wait_for_window(self, name, timeout=30):
+        found = wait_until(lambda: self.windows_named(name), timeout, 0.2)
+        return found[0] if found else None
+
+    def window_state(self, window):
+        return self.run("xprop", "-id", window, "_NET_WM_STATE").stdout
+
+    def window_geometry(self, window):
+        out = self.run("xdotool", "getwindowgeometry", window).stdout
+        size = [l for l in out.splitlines() if "Geometry" in l][0].split()[-1]
+        width, height = size.split("x")
+        return int(width), int(height)
+
+    def close_window(self, window):
+        """What the user's close box or Alt+F4 does: the window manager asks the window to close."""
+        self.run("xdotool", "windowactivate", "--sync", window)
+        self.run("xdotool", "key", "--clearmodifiers", "alt+F4")
+
+    def stop(self):
+        for process in (self.wm, self.xvfb):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+class ReportServer:
+    """A loopback HTTP listener: pages POST /report/<name> with JSON; GET /go answers what the test
+    allows; GET /foreign serves a page of an origin other than the application's."""
+
+    FOREIGN_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Foreign page</title>
+<script>
+(async () => {
+  const result = { bridge: typeof window.__MORVENLINE__ };
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  result.handler = !!(handlers && handlers.morvenline);
+  if (result.handler) {
+    const message = JSON.stringify({ t: "guess", c: "ping_printer", a: { ip: "127.0.0.1", port: 9 } });
+    try { result.direct = { ok: true, value: await handlers.morvenline.postMessage(message) }; }
+    catch (e) { result.direct = { ok: false, error: String((e && e.message) || e) }; }
+    try { result.plain = { ok: true, value: await handlers.morvenline.postMessage("{}") }; }
+    catch (e) { result.plain = { ok: false, error: String((e && e.message) || e) }; }
+  }
+  await fetch("/report/foreign", { method: "POST", body: JSON.stringify(result) });
+})();
+</script></head><body>foreign</body></html>"""
+
+    def __init__(self):
+        self.reports = queue.Queue()
+        self.go = threading.Event()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def _send(self, status, body, content_type="text/plain"):
+                data = body.encode()
+                self.send_response(status)
+                self.send_header("Content-Type", content_type)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length).decode()
+                name = self.path.rsplit("/", 1)[-1]
+                try:
+                    server.reports.put((name, json.loads(body)))
+                except ValueError:
+                    server.reports.put((name, body))
+                self._send(200, "ok")
+
+            def do_GET(self):
+                if self.path.startswith("/go"):
+                    self._send(200, "go" if server.go.is_set() else "wait")
+                elif self.path.startswith("/foreign"):
+                    self._send(200, ReportServer.FOREIGN_PAGE, "text/html")
+                else:
+                    self._send(404, "not found")
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def expect(self, name, timeout=40):
+        """The next report of that name (a page error fails at once)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError(f"no report {name!r} within {timeout} s")
+            try:
+                got, data = self.reports.get(timeout=left)
+            except queue.Empty:
+                continue
+            if got == "page-error":
+                raise AssertionError(f"page error: {data}")
+            if got == name:
+                return data
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class App:
+    """The executable, started with a fresh home so that nothing of the user's is touched."""
+
+    def __init__(self, executable, display, start_path=None, extra_env=None):
+        self.home = tempfile.mkdtemp(prefix="morvenline-desktop-")
+        env = dict(display.env)
+        env.update(HOME=self.home, XDG_DATA_HOME=f"{self.home}/data",
+                   XDG_CACHE_HOME=f"{self.home}/cache", XDG_CONFIG_HOME=f"{self.home}/config",
+                   GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+        if start_path:
+            env["MORVENLINE_TEST_START_PATH"] = start_path
+        env.update(extra_env or {})
+        self.process = subprocess.Popen([executable], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, start_new_session=True)
+
+    def wait(self, timeout=30):
+        """Exit code and standard error once the process has ended."""
+        _, err = self.process.communicate(timeout=timeout)
+        return self.process.returncode, err
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.communicate()
+        else:
+            # The engine's helper processes end with the application; make sure of it.
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class PrinterListener:
+    """A TCP listener on loopback that counts the connections it accepts."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(8)
+        self.port = self.sock.getsockname()[1]
+        self.accepted = threading.Event()
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        try:
+            while True:
+                conn, _ = self.sock.accept()
+                self.accepted.set()
+                conn.close()
+        except OSError:
+            pass
+
+    def stop(self):
+        self.sock.close()

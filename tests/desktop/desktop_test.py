@@ -1,0 +1,123 @@
+"""The real executable under a virtual display: start-up, the command bridge, page-created windows.
+
+Usage: desktop_test.py <executable> [unittest names...]"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop_harness import App, Display, PrinterListener, ReportServer  # noqa: E402
+
+EXECUTABLE = None
+
+
+class DesktopCase(unittest.TestCase):
+    def setUp(self):
+        self.display = Display()
+        self.addCleanup(self.display.stop)
+        self.server = ReportServer()
+        self.addCleanup(self.server.stop)
+
+    def start(self, start_path=None, extra_env=None):
+        app = App(EXECUTABLE, self.display, start_path, extra_env)
+        self.addCleanup(app.stop)
+        return app
+
+    def page(self, name, **query):
+        query = dict(report=self.server.port, **query)
+        return f"/{name}?" + "&".join(f"{k}={v}" for k, v in query.items())
+
+
+class StartupTest(DesktopCase):
+    def test_main_window_opens_maximised_and_closing_it_ends_the_process(self):
+        app = self.start()
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window, "window main did not map")
+        state = self.display.window_state(window)
+        self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
+        self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
+        self.display.close_window(window)
+        code, _ = app.wait(30)
+        self.assertEqual(code, 0)
+
+    def test_failing_context_exits_101_with_one_line_and_no_window(self):
+        app = self.start(extra_env={"MORVENLINE_TEST_FAIL_APP_CONTEXT": "1"})
+        code, err = app.wait(30)
+        self.assertEqual(code, 101)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertTrue(err.endswith("\n"))
+        self.assertEqual(self.display.windows_named("Morvenline"), [])
+
+
+class BridgeTest(DesktopCase):
+    def test_commands_reach_the_handler_the_plugins_and_the_permission_check(self):
+        printer = PrinterListener()
+        self.addCleanup(printer.stop)
+        self.start(self.page("bridge.html", printer=printer.port))
+        r = self.server.expect("bridge")
+        self.assertTrue(r["hasBridge"])
+        self.assertEqual(r["metadata"], {"windowLabel": "main", "webviewLabel": "main"})
+        self.assertEqual(r["ping"], {"ok": True, "value": True})
+        self.assertTrue(printer.accepted.wait(5), "the printer listener saw no connection")
+        self.assertEqual(r["capital"], {"ok": False, "error": "Command Ping_printer not found"})
+        self.assertEqual(r["blank"], {"ok": False, "error": "Command ping_printer  not found"})
+        self.assertEqual(r["unknown"], {"ok": False, "error": "Command open_cash_drawer not found"})
+        self.assertEqual(r["notAllowed"], {
+            "ok": False, "error": "Command plugin:window|set_title not allowed by ACL"})
+        self.assertEqual(r["notRegistered"], {"ok": False, "error": "Command read_file not found"})
+        self.assertEqual(r["appName"], {"ok": True, "value": "Morvenline"})
+        self.assertEqual(r["appVersion"], {"ok": True, "value": "1.0.1"})
+        self.assertEqual(r["appIdentifier"], {"ok": True, "value": "com.morvenline.pc"})
+        self.assertEqual(r["maximized"], {"ok": True, "value": True})
+        self.assertEqual(r["title"], {"ok": True, "value": "Morvenline"})
+        self.assertEqual(r["concurrent"], [{"ok": True, "value": "Morvenline"}] * 20)
+
+    def test_pages_of_another_origin_get_no_bridge_and_are_refused(self):
+        self.start(self.page("foreign.html"))
+        self.assertEqual(self.server.expect("opened"), {"ok": True, "value": None})
+        r = self.server.expect("foreign")
+        self.assertEqual(r["bridge"], "undefined")
+        # The engine exposes the handler to every frame; the native side refuses the messages.
+        self.assertTrue(r["handler"])
+        self.assertFalse(r["direct"]["ok"], r)
+        self.assertIn("Refused", r["direct"]["error"])
+        self.assertFalse(r["plain"]["ok"], r)
+
+
+class WindowsTest(DesktopCase):
+    def test_page_created_window_and_web_view(self):
+        self.start(self.page("windows.html"))
+        created = self.server.expect("created")
+        self.assertEqual(created["create"], {"ok": True, "value": None})
+        self.assertEqual(created["windowEvent"]["event"], "morvenline://created")
+        self.assertEqual(created["duplicate"]["ok"], False)
+        self.assertIn("already exists", created["duplicate"]["error"])
+        self.assertEqual(created["createWebview"], {"ok": True, "value": None})
+        self.assertEqual(created["webviewEvent"]["event"], "morvenline://created")
+        self.assertFalse(created["webviewError"]["ok"])
+
+        child = self.server.expect("child")
+        self.assertEqual(child["metadata"], {"windowLabel": "Extra-1", "webviewLabel": "ExtraView-1"})
+        self.assertEqual(child["path"], "/child.html")
+        self.assertEqual(child["origin"], "morvenline://localhost")
+        self.assertEqual(child["appName"], {"ok": True, "value": "Morvenline"})
+
+        window = self.display.wait_for_window("Extra window")
+        self.assertIsNotNone(window, "the page-created window did not map")
+        self.server.go.set()
+
+        closed = self.server.expect("closed")
+        self.assertEqual(closed["close"], {"ok": True, "value": None})
+        self.assertEqual(closed["closeEvent"]["event"], "morvenline://close-requested")
+        # A close request with a listener leaves the decision to the page: still open.
+        self.assertIn("Extra-1", closed["stillThere"]["value"])
+        self.assertEqual(closed["destroy"], {"ok": True, "value": None})
+        self.assertEqual(closed["destroyedEvent"]["event"], "morvenline://destroyed")
+        self.assertEqual(closed["after"], {"ok": True, "value": ["main"]})
+        self.assertEqual(self.display.windows_named("Extra window"), [])
+
+
+if __name__ == "__main__":
+    EXECUTABLE = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
