@@ -62,14 +62,14 @@ std::string runs_text(const std::vector<TextRun>& runs) {
     out += std::to_string(r.width) + "x" + std::to_string(r.height);
     if (r.font == 1) out += " fontB";
     out += ' ';
-    out += quoted(r.text);
+    out += quote_text(r.text);
   }
   return out;
 }
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
+std::string quote_text(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -108,7 +108,8 @@ std::string transcript_line(const PaperEvent& e) {
       const int level = e.qr_level - 0x30;
       return "qr " + just + " model=" + hex2(e.qr_model_n1) + "," + hex2(e.qr_model_n2) +
              " module=" + std::to_string(e.qr_module_size) +
-             " level=" + (level >= 0 && level < 4 ? kLevels[level] : "?") + " " + quoted(e.payload);
+             " level=" + (level >= 0 && level < 4 ? kLevels[level] : "?") + " " +
+             quote_text(e.payload);
     }
     case EventKind::raster:
       return "raster " + just + " " + std::to_string(e.width_bytes * 8) + "x" +

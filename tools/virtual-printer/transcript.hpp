@@ -19,7 +19,7 @@ std::string transcript(const std::vector<PaperEvent>& events);  // lines, each e
 
 // Text in double quotes: quote, backslash, control bytes and bytes that are not valid UTF-8 are
 // escaped (\" \\ \xNN); valid UTF-8 is kept.
-std::string quoted(std::string_view text);
+std::string quote_text(std::string_view text);
 
 std::size_t count_unknown(const std::vector<PaperEvent>& events);
 
