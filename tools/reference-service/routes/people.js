@@ -9,9 +9,11 @@ function objectBody(body) {
   return body;
 }
 
+// A required text; a number (a phone typed as one) is taken as its text.
 function requiredText(value, message) {
-  if (isBlank(value) || typeof value !== 'string') throw fail(400, message);
-  return value.trim();
+  const text = typeof value === 'number' ? String(value) : value;
+  if (typeof text !== 'string' || isBlank(text)) throw fail(400, message);
+  return text.trim();
 }
 
 function email(value) {
@@ -112,7 +114,7 @@ export const peopleRoutes = [
       if (!waiter) throw fail(404, 'Waiter not found');
       const changes = { is_active: isActive };
       if ('name' in body) changes.name = requiredText(body.name, 'Waiter name is required');
-      if ('phone' in body) changes.phone = requiredText(String(body.phone ?? ''), 'Phone number is required');
+      if ('phone' in body) changes.phone = requiredText(body.phone, 'Phone number is required');
       if ('email' in body) changes.email = email(body.email);
       if (body.is_active === undefined) delete changes.is_active;
       Object.assign(waiter, changes);
