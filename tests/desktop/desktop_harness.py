@@ -182,7 +182,11 @@ class App:
                    GDK_BACKEND="x11", NO_AT_BRIDGE="1")
         if start_path:
             env["MORVENLINE_TEST_START_PATH"] = start_path
-        env.update(extra_env or {})
+        for key, value in (extra_env or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
         self.process = subprocess.Popen([executable], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, start_new_session=True)
 

@@ -49,6 +49,13 @@ class StartupTest(DesktopCase):
         self.assertTrue(err.endswith("\n"))
         self.assertEqual(self.display.windows_named("Morvenline"), [])
 
+    def test_failing_application_build_exits_101_with_a_fatal_report(self):
+        # Without a display the framework cannot build the application.
+        app = self.start(extra_env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
+        code, err = app.wait(30)
+        self.assertEqual(code, 101)
+        self.assertIn("running the application", err)
+
 
 class BridgeTest(DesktopCase):
     def test_commands_reach_the_handler_the_plugins_and_the_permission_check(self):
@@ -91,17 +98,27 @@ class WindowsTest(DesktopCase):
         created = self.server.expect("created")
         self.assertEqual(created["create"], {"ok": True, "value": None})
         self.assertEqual(created["windowEvent"]["event"], "morvenline://created")
-        self.assertEqual(created["duplicate"]["ok"], False)
-        self.assertIn("already exists", created["duplicate"]["error"])
+        # A creation that fails answers the call and reports itself as an error event.
+        self.assertEqual(created["duplicate"], {"ok": True, "value": None})
+        self.assertEqual(created["duplicateEvent"]["event"], "morvenline://error")
+        self.assertIn("already exists", created["duplicateEvent"]["payload"])
         self.assertEqual(created["createWebview"], {"ok": True, "value": None})
         self.assertEqual(created["webviewEvent"]["event"], "morvenline://created")
-        self.assertFalse(created["webviewError"]["ok"])
+        self.assertEqual(created["webviewError"], {"ok": True, "value": None})
+        self.assertIn("No-Such-Window", created["webviewErrorEvent"]["payload"])
+        self.assertEqual(created["missingLabel"], {
+            "ok": False,
+            "error": "invalid args `label` for command `create`: missing required key label"})
 
         child = self.server.expect("child")
         self.assertEqual(child["metadata"], {"windowLabel": "Extra-1", "webviewLabel": "ExtraView-1"})
         self.assertEqual(child["path"], "/child.html")
         self.assertEqual(child["origin"], "morvenline://localhost")
         self.assertEqual(child["appName"], {"ok": True, "value": "Morvenline"})
+        self.assertEqual(child["visible"], {"ok": True, "value": True})
+        # Local storage is shared by every window; session storage stays with its window.
+        self.assertEqual(child["localShared"], "from main")
+        self.assertIsNone(child["sessionOwn"])
 
         window = self.display.wait_for_window("Extra window")
         self.assertIsNotNone(window, "the page-created window did not map")

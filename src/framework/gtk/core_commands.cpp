@@ -89,14 +89,14 @@ bool read_window_options(PluginCall& call, const json& o, WindowOptions& out) {
   return true;
 }
 
-// Replies first, then tells the new label's listeners how its creation went.
+// The call answers null once the creation has been tried; how it went reaches the listeners of
+// the new label as a created or an error event (a label in use, a window that is not there).
 void finish_creation(PluginCall& call, const std::string& label, const Outcome<Done>& created) {
   App& app = *call.app;
+  reply(call, nullptr);
   if (created.ok()) {
-    reply(call, nullptr);
     queue_on_main([&app, label] { emit_event(app, event_created, nullptr, label); });
   } else {
-    reject(call, created.error());
     auto text = created.error();
     queue_on_main([&app, label, text] { emit_event(app, event_error, text, label); });
   }
