@@ -71,6 +71,10 @@ class LoopbackListener {
  public:
   explicit LoopbackListener(ListenerBehaviour behaviour = {}) : behaviour_(behaviour) {
     listen_fd_ = bind_loopback(port_);
+    // Set before listening so that accepted sockets start with it (and advertise a small window).
+    if (behaviour_.receive_buffer > 0)
+      ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &behaviour_.receive_buffer,
+                   sizeof behaviour_.receive_buffer);
     if (::listen(listen_fd_, 64) != 0) fail_system("listen");
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail_system("pipe2");
     worker_ = std::thread([this] { run(); });
