@@ -41,6 +41,14 @@ function match(routes, method, path) {
   return { route: hit.route, params: hit.m.groups ?? {} };
 }
 
+function decodeSegment(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    throw fail(400, `Invalid path segment: ${text}`);
+  }
+}
+
 const WITH_BODY = new Set(['POST', 'PUT', 'DELETE']);
 
 function sendInjected(req, res, f) {
@@ -50,7 +58,8 @@ function sendInjected(req, res, f) {
 }
 
 async function serve(store, req, res) {
-  const url = new URL(req.url, 'http://127.0.0.1');
+  // The request target is always a path here; a leading "//" must not read as a host name.
+  const url = new URL(`http://127.0.0.1${req.url.startsWith('/') ? '' : '/'}${req.url}`);
   const { pathname } = url;
 
   if (req.method === 'OPTIONS') return sendPreflight(req, res);
@@ -82,7 +91,7 @@ async function serve(store, req, res) {
     ({ route, params } = match(openRoutes, req.method, path));
   } else {
     const slash = path.indexOf('/');
-    const slug = decodeURIComponent(slash < 0 ? path : path.slice(0, slash));
+    const slug = decodeSegment(slash < 0 ? path : path.slice(0, slash));
     r = store.restaurant(slug);
     if (!r) throw fail(404, `Restaurant not found: ${slug}`);
     ({ route, params } = match(restaurantRoutes, req.method, slash < 0 ? '' : path.slice(slash + 1)));

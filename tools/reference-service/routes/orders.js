@@ -63,7 +63,7 @@ export const orderRoutes = [
       if (order.order_status === 'cancelled') throw fail(409, 'Cannot update a cancelled order');
       if (status === 'paid') {
         if (!PAYMENT_METHODS.includes(method)) throw fail(400, `Invalid payment_method: ${method ?? ''}`);
-        if (order.payment_status === 'paid') throw fail(409, 'Order is already paid');
+        if (['paid', 'completed'].includes(order.payment_status)) throw fail(409, 'Order is already paid');
         order.payment_method = method;
         if (order.order_status === 'new' || order.order_status === 'preparing') order.order_status = 'ready';
       } else if (method !== undefined) {

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -175,5 +176,38 @@ describe('--users', () => {
       await other.stop();
       rmSync(dir, { recursive: true, force: true });
     }
+  });
+});
+
+describe('odd request paths', () => {
+  // Raw requests: fetch would normalise these targets.
+  const raw = (target) =>
+    new Promise((resolve, reject) => {
+      const req = http.request({ host: '127.0.0.1', port: svc.port, path: target, method: 'GET' }, (res) => {
+        let text = '';
+        res.on('data', (d) => (text += d));
+        res.on('end', () => resolve({ status: res.statusCode, body: JSON.parse(text) }));
+      });
+      req.on('error', reject);
+      req.end();
+    });
+
+  for (const [target, status] of [
+    ['//morvenline-demo/data', 404],
+    ['/%E0%A4%A/data', 400],
+    ['/morvenline-demo', 404],
+    ['/morvenline-demo/no/such/call', 404],
+  ]) {
+    test(`${target} answers ${status} in the envelope`, async () => {
+      const res = await raw(target);
+      assert.equal(res.status, status);
+      assert.equal(res.body.status, false);
+    });
+  }
+
+  test('a known path with another method answers 405 with the methods it takes', async () => {
+    const res = await call(svc.baseUrl, 'DELETE', `${DEMO}/settings`);
+    assert.equal(res.status, 405);
+    assert.equal(res.headers.get('allow'), 'GET, POST');
   });
 });
