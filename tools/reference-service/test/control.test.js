@@ -11,7 +11,7 @@ before(async () => {
 after(() => svc.stop());
 beforeEach(() => reset(svc.baseUrl));
 
-const failNext = (spec) => call(svc.baseUrl, 'POST', '__control/fail-next', { body: spec });
+const failNext = (failure) => call(svc.baseUrl, 'POST', '__control/fail-next', { body: failure });
 
 describe('fail-next', () => {
   test('the next call answers the given status and JSON body, the one after is served again', async () => {
@@ -75,13 +75,13 @@ describe('fail-next', () => {
     assert.equal((await admin.get('settings')).status, 200);
   });
 
-  for (const [what, spec] of [
+  for (const [what, failure] of [
     ['a status that is not HTTP', { status: 42 }],
     ['a count of 0', { status: 500, count: 0 }],
     ['no object', [500]],
   ]) {
     test(`refuses ${what}`, async () => {
-      const res = await failNext(spec);
+      const res = await failNext(failure);
       assert.equal(res.status, 400);
       assert.equal(res.body.status, false);
       assert.equal((await admin.get('settings')).status, 200);
