@@ -20,6 +20,20 @@ const fonts = [
   },
 ];
 
+// 'Noto Sans Tamil' for the receipts: the Tamil and Latin parts of each weight they use.
+const notoTamilFiles = join(
+  dirname(require.resolve('@fontsource/noto-sans-tamil/package.json')),
+  'files',
+);
+for (const weight of [400, 600, 700, 900]) {
+  for (const subset of ['tamil', 'latin']) {
+    fonts.push({
+      from: join(notoTamilFiles, `noto-sans-tamil-${subset}-${weight}-normal.woff2`),
+      to: `NotoSansTamil-${subset}-${weight}.woff2`,
+    });
+  }
+}
+
 mkdirSync(fontsDir, { recursive: true });
 for (const font of fonts) {
   copyFileSync(font.from, join(fontsDir, font.to));
