@@ -109,5 +109,24 @@ TEST(DispatchCommand, UndecodableArgumentsAreRejectedByTheTask) {
       << reply.error();
 }
 
+TEST(DispatchCommand, EachNameReachesItsOwnCommand) {
+  // With no arguments, each command refuses its first parameter by its own name and key.
+  const struct {
+    std::string name, first_key;
+  } commands[] = {{"ping_printer", "ip"},
+                  {"print_restaurant_bill", "billData"},
+                  {"print_daily_report", "reportData"},
+                  {"print_image_bill", "base64Image"}};
+  for (const auto& c : commands) {
+    ObservedRequest o = observed(c.name, nlohmann::json::object());
+    ASSERT_TRUE(dispatch_command(std::move(o.request))) << c.name;
+    ASSERT_EQ(o.first_reply.wait_for(10s), std::future_status::ready) << c.name;
+    const Outcome<nlohmann::json> reply = o.first_reply.get();
+    ASSERT_FALSE(reply.ok()) << c.name;
+    const std::string expected = "invalid args `" + c.first_key + "` for command `" + c.name + "`";
+    EXPECT_EQ(reply.error().rfind(expected, 0), 0u) << reply.error();
+  }
+}
+
 }  // namespace
 }  // namespace morvenline::host
