@@ -159,6 +159,21 @@ TEST(PaperRenderer, LinesAndFeedsAdvanceThePaper) {
   EXPECT_EQ(immediate - plain, 30 /*leading feed*/ + 5 * 30);
 }
 
+TEST(PaperRenderer, EndlessFeedsStopAtTheLongestPicture) {
+  // 2000 feeds of 255 lines at 255 dots: far more paper than any picture should hold.
+  Bytes bytes = line_spacing(255);
+  for (int i = 0; i < 2000; ++i) {
+    const Bytes f = feed(255);
+    bytes.insert(bytes.end(), f.begin(), f.end());
+  }
+  const Bytes tail = cat({text_line_buffered("end"), raster(1, 1, {0xFF}), qr_code("x")});
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  const PaperImage img = render(bytes, default_font());
+  EXPECT_EQ(img.height, kMaxPaperRows);
+  EXPECT_TRUE(img.cut_short);
+  EXPECT_FALSE(render(sample_bill(), default_font()).cut_short);
+}
+
 TEST(PaperRenderer, CharactersTheFontLacksAndMissingFontsDrawBoxes) {
   std::string error;
   GlyphFont none = open_glyph_font("/nonexistent/font.ttf", &error);

@@ -28,7 +28,11 @@ JobReport write_job_files(const std::string& dir, const std::string& name,
   txt.close();
   if (!txt) job.error = "cannot write " + job.txt_path;
 
-  auto png = write_png(render_paper(events, font), job.png_path);
+  const PaperImage paper = render_paper(events, font);
+  if (paper.cut_short) {
+    job.note = "picture ends after " + std::to_string(kMaxPaperRows) + " rows of paper";
+  }
+  auto png = write_png(paper, job.png_path);
   if (!png.ok()) job.error += (job.error.empty() ? "" : "; ") + png.error();
   return job;
 }
@@ -37,6 +41,7 @@ std::string job_line(const JobReport& job) {
   std::string line = "job " + job.name + ": " + std::to_string(job.bytes) + " bytes, " +
                      std::to_string(job.unknown) + " unknown: " + job.bin_path + " " +
                      job.txt_path + " " + job.png_path;
+  if (!job.note.empty()) line += " (" + job.note + ")";
   if (!job.error.empty()) line += " (error: " + job.error + ")";
   return line;
 }

@@ -16,6 +16,7 @@ struct JobReport {
   std::size_t unknown = 0;  // unknown byte sequences in the job
   std::string bin_path, txt_path, png_path;
   std::string error;  // empty when every file was written
+  std::string note;   // something a reader of the files should know, e.g. a shortened picture
 };
 
 // Writes <dir>/<name>.txt and <dir>/<name>.png from `bytes`; the .bin is the caller's (the server

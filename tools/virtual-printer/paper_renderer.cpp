@@ -16,12 +16,22 @@ struct Canvas {
   int width = kPaperWidth;
   std::vector<std::uint8_t> grey;
 
+  bool cut_short = false;
+
   int height() const { return static_cast<int>(grey.size() / width); }
   void grow_to(int rows) {
+    if (rows > kMaxPaperRows) {
+      cut_short = true;
+      rows = kMaxPaperRows;
+    }
     if (rows > height()) grey.resize(static_cast<std::size_t>(rows) * width, kPaper);
   }
   void set(int x, int y, std::uint8_t v) {
     if (x < 0 || y < 0 || x >= width) return;
+    if (y >= kMaxPaperRows) {
+      cut_short = true;
+      return;
+    }
     grow_to(y + 1);
     grey[static_cast<std::size_t>(y) * width + x] = v;
   }
@@ -84,6 +94,17 @@ struct Renderer {
   Canvas canvas;
   int y = kPrintTop;  // top of the next print line, in picture rows
 
+  bool past_end() {
+    if (y < kMaxPaperRows) return false;
+    canvas.cut_short = true;
+    return true;
+  }
+  void advance(long long dots) {
+    if (y + dots > kMaxPaperRows) canvas.cut_short = true;
+    y = static_cast<int>(std::min<long long>(y + dots, kMaxPaperRows));
+    canvas.grow_to(y);
+  }
+
   void draw_cell(const Cell& c, int x, int top) {
     const GlyphBitmap& g = glyph_for(font, c.run->font, c.cp);
     const int sw = c.run->width, sh = c.run->height;
@@ -113,12 +134,12 @@ struct Renderer {
       draw_cell(c, x, y + tallest - c.h);  // characters of one line share their bottom edge
       x += c.w;
     }
-    y += std::max(e.line_spacing, tallest);
-    canvas.grow_to(y);
+    advance(std::max(e.line_spacing, tallest));
   }
 
   // A line longer than the printable area goes on over as many lines as it needs.
   void line(const PaperEvent& e) {
+    if (past_end()) return;
     const int area = area_width(e);
     std::vector<Cell> cells;
     int used = 0;
@@ -140,11 +161,11 @@ struct Renderer {
 
   void feed(const PaperEvent& e) {
     const int lines = e.after_line ? std::max(e.lines - 1, 0) : e.lines;
-    y += lines * e.line_spacing;
-    canvas.grow_to(y);
+    advance(static_cast<long long>(lines) * e.line_spacing);
   }
 
   void qr(const PaperEvent& e) {
+    if (past_end()) return;
     static constexpr QRecLevel kLevels[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
     const int level_index = std::clamp(e.qr_level - 0x30, 0, 3);
     QRcode* code = QRcode_encodeData(static_cast<int>(e.payload.size()),
@@ -168,11 +189,11 @@ struct Renderer {
       }
     }
     QRcode_free(code);
-    y += side;
-    canvas.grow_to(y);
+    advance(side);
   }
 
   void raster(const PaperEvent& e) {
+    if (past_end()) return;
     const int area = area_width(e);
     const int width = e.width_bytes * 8;
     const int x0 = justified_x(e.justify, area, width);
@@ -183,17 +204,15 @@ struct Renderer {
         if (x0 + col < area) canvas.set(kPrintLeft + x0 + col, y + row, kInk);
       }
     }
-    y += e.rows;
-    canvas.grow_to(y);
+    advance(e.rows);
   }
 
   void cut() {
-    y += 12;
+    advance(12);
     for (int x = 0; x < canvas.width; ++x) {
       if ((x / 6) % 2 == 0) canvas.set(x, y, kGuide);
     }
-    y += 13;
-    canvas.grow_to(y);
+    advance(13);
   }
 };
 
@@ -225,7 +244,7 @@ PaperImage render_paper(const std::vector<PaperEvent>& events, GlyphFont& font) 
         break;
     }
   }
-  r.canvas.grow_to(r.y + kPaperMargin);
+  r.canvas.grow_to(std::min(r.y + kPaperMargin, kMaxPaperRows));
   // The edges of the printable area, dotted, so a reader sees where the head ends.
   for (int y = 0; y < r.canvas.height(); y += 4) {
     for (int x : {kPrintLeft - 1, kPrintLeft + kHeadWidthDots}) {
@@ -234,7 +253,8 @@ PaperImage render_paper(const std::vector<PaperEvent>& events, GlyphFont& font) 
       }
     }
   }
-  return PaperImage{r.canvas.width, r.canvas.height(), std::move(r.canvas.grey)};
+  return PaperImage{r.canvas.width, r.canvas.height(), std::move(r.canvas.grey),
+                    r.canvas.cut_short};
 }
 
 Outcome<Done, std::string> write_png(const PaperImage& image, const std::string& path) {

@@ -16,11 +16,14 @@ inline constexpr int kPaperMargin = 24;  // blank paper left, right, above and b
 inline constexpr std::uint8_t kInk = 0;
 inline constexpr std::uint8_t kPaper = 255;
 inline constexpr std::uint8_t kGuide = 200;  // cut lines and the edges of the printable area
+// The longest picture drawn (about 12 m of paper); a job that feeds further is drawn up to here.
+inline constexpr int kMaxPaperRows = 100000;
 
 struct PaperImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> grey;  // row-major, one byte per pixel
+  bool cut_short = false;          // the paper went on past kMaxPaperRows
 
   std::uint8_t at(int x, int y) const { return grey[static_cast<std::size_t>(y) * width + x]; }
 };
