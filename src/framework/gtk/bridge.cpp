@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -127,6 +128,21 @@ std::string random_hex(std::size_t bytes) {
   return out;
 }
 
+// Benchmark seam: a handler that answers null at once, the floor under the bridge's round trip.
+void attach_bare_handler(WebKitUserContentManager* manager) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "morvenline_bare",
+                                                                         nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::morvenline_bare",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*,
+                                  WebKitScriptMessageReply* reply, gpointer) -> gboolean {
+                     JSCValue* value = jsc_value_new_null(reply_context());
+                     webkit_script_message_reply_return_value(reply, value);
+                     g_object_unref(value);
+                     return TRUE;
+                   }),
+                   nullptr);
+}
+
 }  // namespace
 
 void attach_bridge(App& app, WebKitUserContentManager* manager, const std::string& window_label,
@@ -144,6 +160,7 @@ void attach_bridge(App& app, WebKitUserContentManager* manager, const std::strin
 
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager, bridge_handler_name, nullptr);
+  if (std::getenv("MORVENLINE_BENCH_BARE_HANDLER") != nullptr) attach_bare_handler(manager);
   auto* source = new MessageSource{&app, window_label, webview_label};
   g_signal_connect_data(
       manager, (std::string("script-message-with-reply-received::") + bridge_handler_name).c_str(),
