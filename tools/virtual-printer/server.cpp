@@ -113,7 +113,15 @@ namespace {
 
 void accept_next(ServerState& s) {
   s.acceptor.async_accept([&s](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-    if (ec || s.stopping) return;
+    if (s.stopping || ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // A connection that died before it was accepted, or no descriptor free: try again shortly.
+      auto retry = std::make_shared<asio::steady_timer>(s.io, std::chrono::milliseconds(50));
+      retry->async_wait([&s, retry](const asio::error_code& wait_error) {
+        if (!wait_error && !s.stopping) accept_next(s);
+      });
+      return;
+    }
     auto c = std::make_shared<Connection>(s, std::move(socket), s.next_number++);
     s.connections.insert(c);
     c->start();
