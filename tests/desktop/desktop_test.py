@@ -91,6 +91,21 @@ class BridgeTest(DesktopCase):
         self.assertIn("Refused", r["direct"]["error"])
         self.assertFalse(r["plain"]["ok"], r)
 
+    def test_events_reach_the_listeners_they_target(self):
+        self.start(self.page("events.html"))
+        r = self.server.expect("events")
+        self.assertEqual(len(set(r["ids"].values())), 4, "event ids must differ")
+        for step in ("unlisten", "emit", "emitTo"):
+            self.assertEqual(r[step], {"ok": True, "value": None}, step)
+        self.assertFalse(r["badTarget"]["ok"])
+        payloads = {name: [m["payload"] for m in got] for name, got in r["seen"].items()}
+        self.assertEqual(payloads["any"], [{"n": 1}, {"n": 2}])
+        self.assertEqual(payloads["main"], [{"n": 1}, {"n": 2}])
+        self.assertEqual(payloads["other"], [{"n": 1}])  # emit_to another label passes it by
+        self.assertEqual(payloads["gone"], [])
+        self.assertEqual({m["event"] for m in r["seen"]["any"]}, {"test://note"})
+        self.assertEqual([m["id"] for m in r["seen"]["main"]], [r["ids"]["main"]] * 2)
+
 
 class WindowsTest(DesktopCase):
     def test_page_created_window_and_web_view(self):
