@@ -158,6 +158,23 @@ std::optional<PrinterError> raster_size_error(ImageSize size) {
   return std::nullopt;
 }
 
+namespace {
+
+// Whether the source pixel prints a dot: flattened onto white, its grey is 128 or less. The grey is
+// the weighted sum divided by 5000, so "grey <= 128" is "sum < 129 * 5000", without the division.
+inline bool pixel_prints(const std::uint8_t* p) {
+  std::uint32_t r = p[0], g = p[1], b = p[2];
+  const std::uint32_t a = p[3];
+  if (a != 255) {
+    r = flatten_on_white(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(a));
+    g = flatten_on_white(static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(a));
+    b = flatten_on_white(static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a));
+  }
+  return 1063u * r + 3576u * g + 361u * b < 129u * 5000u;
+}
+
+}  // namespace
+
 Raster build_raster(const RgbaImage& picture, std::uint32_t max_width) {
   ImageSize size = fit_size({picture.width, picture.height}, max_width);
   Raster raster;
@@ -166,18 +183,24 @@ Raster build_raster(const RgbaImage& picture, std::uint32_t max_width) {
   raster.width_bytes = (size.width + 7) / 8;
   raster.rows.assign(static_cast<std::size_t>(raster.width_bytes) * size.height, 0);
   if (picture.width == 0 || picture.height == 0) return raster;
-  auto xs = nearest_indices(picture.width, size.width);
-  auto ys = nearest_indices(picture.height, size.height);
+  const bool scaled = size.width != picture.width || size.height != picture.height;
+  std::vector<std::uint32_t> xs, ys;
+  if (scaled) {
+    xs = nearest_indices(picture.width, size.width);
+    ys = nearest_indices(picture.height, size.height);
+  }
   for (std::uint32_t y = 0; y < size.height; ++y) {
     const std::uint8_t* source =
-        picture.pixels.data() + static_cast<std::size_t>(ys[y]) * picture.width * 4;
+        picture.pixels.data() + static_cast<std::size_t>(scaled ? ys[y] : y) * picture.width * 4;
     std::uint8_t* row = raster.rows.data() + static_cast<std::size_t>(y) * raster.width_bytes;
-    for (std::uint32_t x = 0; x < size.width; ++x) {
-      const std::uint8_t* p = source + static_cast<std::size_t>(xs[x]) * 4;
-      std::uint8_t a = p[3];
-      std::uint8_t grey = grey_level(flatten_on_white(p[0], a), flatten_on_white(p[1], a),
-                                     flatten_on_white(p[2], a));
-      if (prints_dot(grey)) row[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+    for (std::uint32_t x0 = 0; x0 < size.width; x0 += 8) {
+      const std::uint32_t end = std::min(size.width, x0 + 8);
+      std::uint32_t bits = 0;
+      for (std::uint32_t x = x0; x < end; ++x) {
+        const std::uint8_t* p = source + static_cast<std::size_t>(scaled ? xs[x] : x) * 4;
+        bits = bits << 1 | (pixel_prints(p) ? 1u : 0u);
+      }
+      row[x0 >> 3] = static_cast<std::uint8_t>(bits << (8 - (end - x0)));
     }
   }
   return raster;
