@@ -119,7 +119,13 @@ Connected connect_printer_to_first(const std::vector<SocketAddress>& addresses) 
     s->socket.open(endpoint.protocol(), last);
     if (last) continue;
     s->socket.connect(endpoint, last);
-    if (!last) return connected(std::move(s), std::nullopt);
+    if (!last) {
+      // Immediate mode: every operation goes out the moment it is written, not held back for an
+      // acknowledgement of the one before (the bytes stay the same).
+      std::error_code ignored_option;
+      s->socket.set_option(asio::ip::tcp::no_delay(true), ignored_option);
+      return connected(std::move(s), std::nullopt);
+    }
   }
   return failure<PrinterConnection>(io_error(describe(last)));
 }
