@@ -234,3 +234,27 @@ class PrinterListener:
 
     def stop(self):
         self.sock.close()
+
+
+class FullBacklogListener:
+    """A listener whose accept queue is full: new connection attempts hang (their SYNs are dropped)."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(0)
+        self.port = self.sock.getsockname()[1]
+        self.fillers = []
+        for _ in range(4):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            try:
+                filler.connect(("127.0.0.1", self.port))
+            except BlockingIOError:
+                pass
+            self.fillers.append(filler)
+
+    def stop(self):
+        for filler in self.fillers:
+            filler.close()
+        self.sock.close()

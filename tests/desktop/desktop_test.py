@@ -7,7 +7,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_harness import App, Display, PrinterListener, ReportServer  # noqa: E402
+from desktop_harness import (  # noqa: E402
+    App, Display, FullBacklogListener, PrinterListener, ReportServer)
 
 EXECUTABLE = None
 
@@ -148,6 +149,16 @@ class WindowsTest(DesktopCase):
         self.assertEqual(closed["destroyedEvent"]["event"], "morvenline://destroyed")
         self.assertEqual(closed["after"], {"ok": True, "value": ["main"]})
         self.assertEqual(self.display.windows_named("Extra window"), [])
+
+    def test_a_command_outlives_the_window_that_started_it(self):
+        printer = FullBacklogListener()
+        self.addCleanup(printer.stop)
+        app = self.start(self.page("linger.html", printer=printer.port))
+        self.server.expect("child-started")
+        after = self.server.expect("after")
+        self.assertEqual(after["windows"], {"ok": True, "value": ["main"]})
+        self.assertEqual(after["name"], {"ok": True, "value": "Morvenline"})
+        self.assertIsNone(app.process.poll(), "the application ended")
 
 
 if __name__ == "__main__":
