@@ -154,6 +154,7 @@ TEST(BillCreatedAt, TwentyFourHourTimesBecomeTwelveHourTimes) {
       {"2025-01-15 12:00:00", "2025-01-15 12:00:00 PM"},
       {"2025-01-15 11:59:59", "2025-01-15 11:59:59 AM"},
       {"2024-02-29 23:00:00", "2024-02-29 11:00:00 PM"},  // a leap day
+      {"2025-1-5 3:04:05", "2025-01-05 03:04:05 AM"},     // fields of one digit are read too
       // Not such a moment: unchanged.
       {"2025-01-15 02:05:09 PM", "2025-01-15 02:05:09 PM"},
       {"2025-01-15T00:30:00", "2025-01-15T00:30:00"},
