@@ -144,9 +144,11 @@ class DialogTest(PluginCase):
         time.sleep(0.3)
         self.key("key", key)
 
-    def test_confirm_answers_true_and_false(self):
+    def test_confirm_answers_true_and_false_and_file_choosers_give_paths(self):
         server = self.server()
-        self.start(server, "dialog.html")
+        folder = tempfile.mkdtemp(prefix="morvenline-dialog-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        self.start(server, "dialog.html", dir=folder)
         self.answer("Confirm one", "Return")
         self.assertEqual(server.expect("first"), {"ok": True, "value": True})
         self.answer("Confirm two", "Escape")
@@ -154,6 +156,10 @@ class DialogTest(PluginCase):
         bad = server.expect("bad")
         self.assertFalse(bad["ok"])
         self.assertIn("invalid args `message` for command `confirm`", bad["error"])
+        self.answer("Save test", "Return")
+        self.assertEqual(server.expect("save"), {"ok": True, "value": f"{folder}/report.txt"})
+        self.answer("Open test", "Escape")
+        self.assertEqual(server.expect("open"), {"ok": True, "value": None})
 
 
 class StoreTest(PluginCase):
