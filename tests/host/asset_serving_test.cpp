@@ -10,6 +10,7 @@
 
 #include "asset_bundle.hpp"
 #include "framework/embedded_assets.hpp"
+#include "script_hash.hpp"
 
 namespace morvenline::framework {
 namespace {
@@ -106,6 +107,13 @@ TEST(AssetServing, GeneratedTableHoldsEveryFixtureFileUnderItsPath) {
     EXPECT_EQ(table().find(absent), nullptr) << absent;
   // Identical files share one stored stream.
   EXPECT_EQ(table().find("/login.html")->data, table().find("/splashscreen.html")->data);
+}
+
+TEST(AssetServing, GeneratedTableCarriesAHashOfEveryScript) {
+  const std::vector<std::string> expected = {
+      embed::script_hash(fixture("_app/env.js")),
+      embed::script_hash(fixture("_app/immutable/entry/start.4f2a.js"))};
+  EXPECT_EQ(table().script_hashes, expected);
 }
 
 // A table made in the test, with a stream that does not decompress.

@@ -9,6 +9,7 @@
 
 #include "asset_bundle.hpp"
 #include "perfect_hash.hpp"
+#include "script_hash.hpp"
 
 namespace morvenline::embed {
 namespace {
@@ -99,6 +100,26 @@ TEST(Generator, StringLiteralsEscapeEverythingButPlainAscii) {
   EXPECT_EQ(cpp_string_literal("caf\xc3\xa9"
                                "1"),
             "\"caf\\303\\2511\"");
+}
+
+TEST(ScriptHashes, Sha256AndBase64MatchTheStandardVectors) {
+  const struct {
+    std::string input, digest_base64;
+  } vectors[] = {
+      {"", "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+      {"abc", "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",  // 56 bytes: two tail blocks
+       "JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="},
+      {std::string(1000000, 'a'), "zcduXJkU+5KBocfihNc+Z/GAmkiklyAOBG05zMcRLNA="},
+  };
+  for (const auto& v : vectors) {
+    const auto digest = sha256(v.input);
+    EXPECT_EQ(base64(digest.data(), digest.size()), v.digest_base64) << v.input.size() << " bytes";
+  }
+  EXPECT_EQ(script_hash("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
+  const std::uint8_t one[] = {'M'}, two[] = {'M', 'a'};
+  EXPECT_EQ(base64(one, 1), "TQ==");
+  EXPECT_EQ(base64(two, 2), "TWE=");
 }
 
 }  // namespace

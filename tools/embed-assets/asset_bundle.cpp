@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "perfect_hash.hpp"
+#include "script_hash.hpp"
 
 namespace morvenline::embed {
 namespace fs = std::filesystem;
@@ -92,8 +93,12 @@ GeneratedTable generate_table(const std::vector<SourceFile>& files, const TableO
   };
   std::map<std::string, Stream> stream_of_content;  // identical files share one stream
   std::vector<Stream> stream_of_slot(files.size());
+  std::vector<std::string> script_hashes;  // of every JavaScript file, in key order
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string content = read_file(files[i].path);
+    const std::string_view key = files[i].key;
+    if (key.size() > 3 && key.substr(key.size() - 3) == ".js")
+      script_hashes.push_back(script_hash(content));
     auto found = stream_of_content.find(content);
     if (found == stream_of_content.end()) {
       const std::string compressed = brotli_compress(content, options.quality);
@@ -153,10 +158,17 @@ GeneratedTable generate_table(const std::vector<SourceFile>& files, const TableO
          "kCount];\n"
       << "  return entry.path == key ? &entry : nullptr;\n}\n";
   }
+  s << "\n// Content-security-policy hashes of the scripts.\n"
+    << "const char* const kScriptHashes[] = {\n";
+  for (const auto& hash_text : script_hashes) s << "    " << cpp_string_literal(hash_text) << ",\n";
+  s << "    nullptr};\n";
   s << "\n}  // namespace\n\n"
     << "AssetTable embedded_asset_table() {\n"
     << "  AssetTable table;\n  table.entries = kEntries;\n  table.count = kCount;\n"
-    << "  table.find = &find_asset;\n  return table;\n}\n\n"
+    << "  table.find = &find_asset;\n"
+    << "  for (const char* const* h = kScriptHashes; *h; ++h) "
+       "table.script_hashes.emplace_back(*h);\n"
+    << "  return table;\n}\n\n"
     << "}  // namespace morvenline::framework\n";
   table.source = s.str();
   return table;
