@@ -269,3 +269,21 @@ TEST(StoreCommands, ErrorsReachThePage) {
       << "a store that failed to open is not written";
   EXPECT_FALSE(fs::exists(dir.path / "x.json"));
 }
+
+TEST(StoreCommands, AFailedStoreAtExitDoesNotStopTheOthers) {
+  TempDir dir;
+  Registry registry = registry_in(dir.path);
+  json blocked =
+      run(registry, "load", {{"path", "blocked/a.json"}, {"options", {{"autoSave", false}}}});
+  json fine = run(registry, "load", {{"path", "fine.json"}, {"options", {{"autoSave", false}}}});
+  run(registry, "set", {{"rid", blocked}, {"key", "k"}, {"value", 1}});
+  run(registry, "set", {{"rid", fine}, {"key", "k"}, {"value", 2}});
+  write_text(dir.path / "blocked", "a file where the folder should be");
+
+  auto errors = save_all(registry);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("blocked"), std::string::npos) << errors[0];
+  EXPECT_EQ(json::parse(read_text(dir.path / "fine.json")), json({{"k", 2}}));
+  auto save = run_store_command(registry, "save", {{"rid", blocked}});
+  EXPECT_FALSE(save.ok()) << "an explicit save reports the failure to the page";
+}
