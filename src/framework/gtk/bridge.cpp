@@ -150,7 +150,12 @@ void attach_bridge(App& app, WebKitUserContentManager* manager, const std::strin
   if (app.bridge_token.empty()) app.bridge_token = random_hex(16);
   const std::string script =
       bridge_script(app.origin, app.bridge_token, window_label, webview_label);
-  const std::string pattern = app.origin + "/*";
+  // Script patterns name no port: the script itself compares the whole origin.
+  std::string pattern = app.origin;
+  if (auto colon = pattern.rfind(':'); colon != std::string::npos && colon > pattern.find("://")) {
+    pattern.erase(colon);
+  }
+  pattern += "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
