@@ -1,0 +1,89 @@
+import type { Page } from 'playwright-core';
+import { expect } from 'vitest';
+import type { Session } from './support/browser';
+import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
+
+// Opening the order-entry screen as a signed-in cashier of the demo restaurant.
+
+export const POS_KEYS = ['F1', 'F2', 'F3', 'F4', 'F5', 'F7', 'F8', 'F9', 'F10', 'F11', 'Escape'];
+
+export async function cashierToken(serviceUrl: string, password: string): Promise<string> {
+  const response = await fetch(`${serviceUrl}${DEMO}/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username: 'cashier1', password }),
+  });
+  const body = (await response.json()) as { token: string };
+  return body.token;
+}
+
+export interface StoredOrder {
+  id: number;
+  restaurant: string;
+  order_type: string;
+  payment_method: string;
+  payment_status: string;
+  total_amount: string;
+  seating_table_id: number | null;
+  client_id: number | null;
+  created_at: string;
+  items: { product_id: number; quantity: number; total_price: string }[];
+}
+
+export async function storedOrders(serviceUrl: string): Promise<StoredOrder[]> {
+  const response = await fetch(`${serviceUrl}__control/orders?restaurant=${DEMO}`);
+  return ((await response.json()) as { orders: StoredOrder[] }).orders;
+}
+
+export async function openPos(
+  s: Session,
+  site: string,
+  token: string,
+  settings: Record<string, unknown> = {},
+): Promise<void> {
+  s.native.files.set(SETTINGS_FILE, {
+    restaurant_settings: {
+      shop_name: 'Morvenline Demo Restaurant',
+      shop_address: '12 Temple Street\nMylapore, Chennai 600004',
+      upi_id: 'morvenlinedemo@okbank',
+      default_print_lang: 'en',
+      main_printer_name: 'Main Printer',
+      main_printer_ip: '127.0.0.1',
+      main_printer_port: '9100',
+      ...settings,
+    },
+  });
+  await s.page.addInitScript(recordToasts);
+  await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, {
+    local: { restaurant: DEMO },
+    session: { user_type: 'cashier', username: 'cashier1', bauth: token },
+  });
+  await s.page.getByTestId('product-grid').waitFor({ timeout: 20_000 });
+  await expect.poll(() => s.native.shortcuts.has('Escape'), { timeout: 10_000 }).toBe(true);
+}
+
+export const card = (page: Page, name: string) =>
+  page.getByTestId('product-card').filter({ hasText: name });
+
+/** Every notification the page has shown so far, trimmed; they vanish on their own. */
+export const toastTexts = (page: Page): Promise<string[]> =>
+  page.evaluate(() => (window as unknown as { __toasts?: string[] }).__toasts ?? []);
+
+// Records each notification as it appears.
+function recordToasts() {
+  const seen: string[] = [];
+  (window as unknown as { __toasts: string[] }).__toasts = seen;
+  const known = new WeakSet<Element>();
+  new MutationObserver(() => {
+    for (const el of document.querySelectorAll('[data-sonner-toast]')) {
+      if (known.has(el)) continue;
+      const text = (el.textContent ?? '').trim();
+      if (text === '') continue;
+      known.add(el);
+      seen.push(text);
+    }
+  }).observe(document, { childList: true, subtree: true, characterData: true });
+}
+
+export const pressed = (page: Page, name: string) =>
+  page.getByRole('button', { name, exact: true }).getAttribute('aria-pressed');
