@@ -2,9 +2,11 @@
 // start until the listener has every byte and has seen the connection close. The bill is written
 // in immediate mode, some hundred small writes on one connection.
 //   BM_BillToLoopbackPrinter      the test kit's listener (Linux acknowledges at once on loopback)
-//   BM_BillToDelayedAckPrinter    a listener that, like many printers' small TCP stacks, delays its
-//                                 acknowledgements: small writes held back for an acknowledgement
-//                                 (Nagle) show up here.
+//   BM_BillToDelayedAckPrinter    a listener that asks its kernel to delay acknowledgements
+//                                 (TCP_QUICKACK off after every read), the way small printer TCP
+//                                 stacks do; on Linux loopback a read still acknowledges promptly,
+//                                 so small writes held back for an acknowledgement (Nagle) would
+//                                 show here only as far as the kernel lets the delay happen.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
