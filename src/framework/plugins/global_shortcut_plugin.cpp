@@ -41,6 +41,7 @@ struct ShortcutState {
   Display* display = nullptr;
   guint watch = 0;
   unsigned int numlock_mask = Mod2Mask;
+  bool detectable_repeat = false;
   std::vector<Registration> registrations;
 };
 
@@ -118,6 +119,17 @@ void drain(ShortcutState& state) {
   while (XPending(state.display) > 0) {
     XEvent event;
     XNextEvent(state.display, &event);
+    // Without detectable auto-repeat a held key arrives as release/press pairs with one time
+    // stamp: such a pair is no release and no new press.
+    if (!state.detectable_repeat && event.type == KeyRelease && XPending(state.display) > 0) {
+      XEvent next;
+      XPeekEvent(state.display, &next);
+      if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode &&
+          next.xkey.time == event.xkey.time) {
+        XNextEvent(state.display, &next);
+        continue;
+      }
+    }
     handle_event(state, event);
   }
 }
@@ -141,6 +153,7 @@ Outcome<Done> open_display(ShortcutState& state) {
   }
   Bool supported = False;
   XkbSetDetectableAutoRepeat(state.display, True, &supported);
+  state.detectable_repeat = supported == True;
   state.numlock_mask = find_numlock_mask(state.display);
   state.watch = g_unix_fd_add(ConnectionNumber(state.display), G_IO_IN, on_x_readable, &state);
   return success(Done{});
