@@ -1,0 +1,6 @@
+// The pictures that new categories and products get until the administrator gives one: two
+// files on the maker's image host. The host is installation data.
+
+export const PICTURE_HOST = 'https://images.morvenline.in';
+export const DEFAULT_CATEGORY_PICTURE = `${PICTURE_HOST}/morvenline_default_category.png`;
+export const DEFAULT_PRODUCT_PICTURE = `${PICTURE_HOST}/morvenline_pizza.png`;
