@@ -337,7 +337,7 @@ describe('order entry: submit and print', () => {
     expect((await storedOrders(serviceUrl)).length).toBe(before + 1);
   });
 
-  it('"uni" prints the Tamil receipt as a PNG of 544 pixels', async () => {
+  it('"uni" prints the Tamil receipt as a PNG about 544 pixels wide', async () => {
     s.native.commands.set('ping_printer', () => true);
     s.native.commands.set('print_image_bill', () => null);
     s.native.dialogAnswers.push(true);
@@ -359,11 +359,52 @@ describe('order entry: submit and print', () => {
     await expect
       .poll(() => toastTexts(s.page))
       .toContain('Bill printed successfully (Image Mode)!');
+    // The picture holds the drawn receipt, not the transparent host: plenty of dark dots.
+    const dark = await s.page.evaluate(async (url) => {
+      const img = new Image();
+      img.src = url;
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.width;
+      canvas.height = img.height;
+      const g = canvas.getContext('2d')!;
+      g.drawImage(img, 0, 0);
+      const { data } = g.getImageData(0, 0, img.width, img.height);
+      let n = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i] < 100 && data[i + 3] > 200) n++;
+      return n / (img.width * img.height);
+    }, image);
+    expect(dark).toBeGreaterThan(0.01);
     // The receipt drew the Tamil names in the local typeface.
     const tamilFont = await s.page.evaluate(() =>
       document.fonts.check("12px 'Noto Sans Tamil'", 'இட்லி'),
     );
     expect(tamilFont).toBe(true);
     expect(await s.page.getByTestId('image-receipt').textContent()).toContain('இட்லி');
+  });
+});
+
+describe('order entry: narrow screen', () => {
+  it('below 768 px the cart slides in from its round button and the overlay closes it', async () => {
+    await s.page.setViewportSize({ width: 600, height: 800 });
+    await openPos(s, site, token);
+    await card(s.page, 'Idli').click();
+    const panel = s.page.getByTestId('cart-panel');
+    const inView = async () => {
+      const box = await panel.boundingBox();
+      return box !== null && box.x < 600;
+    };
+    await expect.poll(inView).toBe(false);
+    const fab = s.page.getByTestId('cart-fab');
+    expect(await fab.textContent()).toContain('1');
+    await fab.click();
+    await expect.poll(inView).toBe(true);
+    await s.page.getByTestId('overlay').click({ position: { x: 10, y: 10 } });
+    await expect.poll(inView).toBe(false);
+    // Two product columns at this width.
+    const columns = await s.page
+      .getByTestId('product-grid')
+      .evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(' ').length);
+    expect(columns).toBe(2);
   });
 });
