@@ -1,12 +1,12 @@
 // Completes the static build after SvelteKit: the public environment module /_app/env.js and the
 // splash shell, which is the sign-in shell under a second name (one file, two paths).
 import { copyFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { loadEnv } from 'vite';
 
 const webDir = join(dirname(fileURLToPath(import.meta.url)), '..');
-const out = join(webDir, process.env.MORVENLINE_WEB_OUT || 'build');
+const out = resolve(webDir, process.env.MORVENLINE_WEB_OUT || 'build');
 
 const env = loadEnv('production', webDir, 'PUBLIC_');
 const prodUrl = env.PUBLIC_PROD_URL;

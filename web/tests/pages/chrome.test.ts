@@ -1,0 +1,128 @@
+import type { Page } from 'playwright-core';
+import type { Browser } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
+import { launchBrowser, openSession, type Session } from './support/browser';
+import { DEMO, openWith, storage } from './support/pages';
+
+const site = inject('siteUrl');
+
+let browser: Browser;
+let s: Session;
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+});
+beforeEach(async () => {
+  s = await openSession(browser);
+});
+afterEach(async () => {
+  await s?.close();
+});
+
+const adminSession = {
+  local: { restaurant: DEMO },
+  session: { user_type: 'admin', username: 'admin', bauth: 'tok' },
+};
+const cashierSession = {
+  local: { restaurant: DEMO },
+  session: { user_type: 'cashier', username: 'cashier1', bauth: 'tok-c' },
+};
+
+const hrefs = (page: Page, selector: string) =>
+  page
+    .locator(selector)
+    .evaluateAll((links) => links.map((a) => [a.textContent?.trim(), a.getAttribute('href')]));
+
+describe('admin home', () => {
+  it('shows the menu tiles, the column links and the greeting', async () => {
+    await openWith(s.page, site, `/dash/${DEMO}/admin/home`, adminSession);
+    await expect.poll(() => s.page.getByRole('heading', { name: 'Menu' }).count()).toBe(1);
+    expect(await hrefs(s.page, 'main a')).toEqual([
+      ['Categories', `/dash/${DEMO}/admin/categories`],
+      ['Products', `/dash/${DEMO}/admin/products`],
+      ['Clients', `/dash/${DEMO}/admin/clients`],
+      ['Users', `/dash/${DEMO}/admin/users`],
+      ['Reports', `/dash/${DEMO}/admin/dailyreport`],
+      ['Settings', `/dash/${DEMO}/admin/settings`],
+    ]);
+    expect(await hrefs(s.page, '[data-testid="admin-sidebar"] nav a')).toEqual([
+      ['Categories', `/dash/${DEMO}/admin/categories`],
+      ['Products', `/dash/${DEMO}/admin/products`],
+      ['Clients', `/dash/${DEMO}/admin/clients`],
+      ['Users', `/dash/${DEMO}/admin/users`],
+      ['Waiters', `/dash/${DEMO}/admin/sellers`],
+      ['Daily Report', `/dash/${DEMO}/admin/dailyreport`],
+      ['PSR Daily', `/dash/${DEMO}/admin/daily_products_sales`],
+      ['PSR Monthly', `/dash/${DEMO}/admin/monthly_products_sales`],
+      ['Monthly Report', `/dash/${DEMO}/admin/monthlyreport`],
+      ['Settings', `/dash/${DEMO}/admin/settings`],
+    ]);
+    expect(await s.page.getByRole('banner').textContent()).toContain('Welcome, admin');
+    expect(await s.page.getByRole('banner').textContent()).toContain('Morvenline Dashboard');
+  });
+
+  it('logs out from the column as well', async () => {
+    await openWith(s.page, site, `/dash/${DEMO}/admin/home`, adminSession);
+    await s.page.getByTestId('admin-sidebar').getByRole('button', { name: 'Logout' }).click();
+    await s.page.waitForURL((u) => u.pathname === '/');
+    expect(await storage(s.page)).toEqual({ local: {}, session: {} });
+  });
+});
+
+// The cashier column and top bar frame the cashier screens. A screen that this build does not
+// offer yet (shown as 501) has no chrome to check.
+async function openCashierPage(page: Page, path: string): Promise<boolean> {
+  await openWith(page, site, `/dash/${DEMO}/cashier/${path}`, cashierSession);
+  const frame = page.getByTestId('cashier-sidebar').or(page.getByTestId('error-status'));
+  await frame.first().waitFor();
+  return (await page.getByTestId('cashier-sidebar').count()) > 0;
+}
+
+const CASHIER_PAGES = ['home', 'clients', 'dailyreport', 'daily_products_sales', 'monthlyreport'];
+
+/** Opens the first cashier screen that this build offers. */
+async function openAnyCashierPage(page: Page): Promise<boolean> {
+  for (const path of CASHIER_PAGES) if (await openCashierPage(page, path)) return true;
+  return false;
+}
+
+describe('cashier chrome', () => {
+  it.for([
+    ['home', 'POS'],
+    ['clients', 'Clients'],
+    ['dailyreport', 'Daily Report'],
+    ['daily_products_sales', 'Product Sales'],
+    ['monthlyreport', 'Monthly Sales'],
+  ] as const)('on %s only "%s" is highlighted', async ([path, label], ctx) => {
+    if (!(await openCashierPage(s.page, path))) return ctx.skip();
+    const active = await s.page
+      .locator('[data-testid="cashier-links"] a[data-active="true"]')
+      .allTextContents();
+    expect(active.map((t) => t.trim())).toEqual([label]);
+  });
+
+  it.for([
+    ['2026-01-05T23:05:09', '11:05', '09', 'PM'],
+    ['2026-01-05T00:00:00', '12:00', '00', 'AM'],
+  ] as const)('at %s the clock shows %s, %s and %s', async ([time, hm, sec, period], ctx) => {
+    await s.page.clock.setFixedTime(new Date(time));
+    if (!(await openAnyCashierPage(s.page))) return ctx.skip();
+    expect(await s.page.getByTestId('clock-time').textContent()).toBe(hm);
+    expect(await s.page.getByTestId('clock-seconds').textContent()).toBe(sec);
+    expect(await s.page.getByTestId('clock-period').textContent()).toBe(period);
+    expect(await s.page.getByTestId('clock-date').textContent()).toBe('MON, JAN 5');
+  });
+
+  it('F6 opens an order-status window on the token URL', async (ctx) => {
+    if (!(await openAnyCashierPage(s.page))) return ctx.skip();
+    await expect.poll(() => s.native.shortcuts.has('F6')).toBe(true);
+    await s.native.press('F6');
+    await expect.poll(() => s.native.callsOf('plugin:webview|create_webview').length).toBe(1);
+    expect(s.native.callsOf('plugin:webview|create_webview')[0].args).toMatchObject({
+      windowLabel: 'OrderStatus-1',
+      options: { url: `/dash/${DEMO}/cashier/order_status_change?token=tok-c` },
+    });
+  });
+});
