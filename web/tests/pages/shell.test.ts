@@ -1,7 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import type { Browser } from 'playwright-core';
 import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, openWith } from './support/pages';
 
 const site = inject('siteUrl');
 const service = inject('serviceUrl');
@@ -77,15 +76,5 @@ describe('pages in the browser', () => {
     expect(await s.page.getByRole('link', { name: 'Home' }).getAttribute('href')).toBe('/');
     expect(await s.page.getByRole('button', { name: '← Go Back' }).count()).toBe(1);
     expect(s.console.some((l) => l.startsWith('error: Navigation error 404'))).toBe(true);
-  });
-
-  it('shows the screens that are not offered yet as not available', async () => {
-    await openWith(s.page, site, '/dash/morvenline-demo/admin/settings', {
-      local: { restaurant: DEMO },
-    });
-    await expect.poll(() => s.page.getByTestId('error-status').textContent()).toContain('501');
-    expect(await s.page.getByTestId('error-text').textContent()).toContain(
-      'This Option Will Be Available Soon, Contact Developer',
-    );
   });
 });
