@@ -12,6 +12,8 @@ import subprocess
 import tempfile
 import threading
 import time
+import urllib.error
+import urllib.request
 
 
 def wait_until(predicate, timeout, interval=0.1):
@@ -258,3 +260,53 @@ class FullBacklogListener:
         for filler in self.fillers:
             filler.close()
         self.sock.close()
+
+
+class WebDriver:
+    """WebKitWebDriver on a free loopback port, starting the executable for each session."""
+
+    def __init__(self, executable, display):
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        self.port = probe.getsockname()[1]
+        probe.close()
+        self.home = tempfile.mkdtemp(prefix="morvenline-webdriver-")
+        env = dict(display.env, HOME=self.home, XDG_DATA_HOME=f"{self.home}/data",
+                   XDG_CACHE_HOME=f"{self.home}/cache", XDG_CONFIG_HOME=f"{self.home}/config",
+                   GDK_BACKEND="x11", NO_AT_BRIDGE="1", MORVENLINE_AUTOMATION="1")
+        self.executable = executable
+        self.process = subprocess.Popen(
+            ["WebKitWebDriver", f"--port={self.port}", "--host=127.0.0.1"], env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        if not wait_until(self._listening, 20):
+            raise RuntimeError("WebKitWebDriver did not start")
+
+    def _listening(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                return True
+        except OSError:
+            return False
+
+    def request(self, method, path, body=None, timeout=90):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data,
+                                     method=method, headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as answer:
+                return json.loads(answer.read())["value"]
+        except urllib.error.HTTPError as error:
+            return json.loads(error.read())["value"]
+
+    def new_session(self):
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": self.executable, "args": []}}}}
+        return self.request("POST", "/session", caps)
+
+    def stop(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)

@@ -8,7 +8,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_harness import (  # noqa: E402
-    App, Display, FullBacklogListener, PrinterListener, ReportServer)
+    App, Display, FullBacklogListener, PrinterListener, ReportServer, WebDriver)
 
 EXECUTABLE = None
 
@@ -159,6 +159,25 @@ class WindowsTest(DesktopCase):
         self.assertEqual(after["windows"], {"ok": True, "value": ["main"]})
         self.assertEqual(after["name"], {"ok": True, "value": "Morvenline"})
         self.assertIsNone(app.process.poll(), "the application ended")
+
+
+class AutomationTest(DesktopCase):
+    def test_webdriver_drives_window_main_and_its_bridge(self):
+        driver = WebDriver(EXECUTABLE, self.display)
+        self.addCleanup(driver.stop)
+        session = driver.new_session()
+        self.assertIn("sessionId", session, session)
+        sid = session["sessionId"]
+        self.assertEqual(session["capabilities"]["browserName"], "Morvenline")
+        self.assertEqual(driver.request("GET", f"/session/{sid}/url"), "morvenline://localhost/")
+        self.assertEqual(driver.request("GET", f"/session/{sid}/title"), "Morvenline test")
+        script = ("const done = arguments[0];"
+                  "window.__MORVENLINE__.invoke('plugin:app|name', {}).then(done, e => done('error ' + e));")
+        self.assertEqual(driver.request("POST", f"/session/{sid}/execute/async",
+                                        {"script": script, "args": []}), "Morvenline")
+        driver.request("POST", f"/session/{sid}/url", {"url": "morvenline://localhost/child.html"})
+        self.assertEqual(driver.request("GET", f"/session/{sid}/title"), "Child page")
+        driver.request("DELETE", f"/session/{sid}")
 
 
 if __name__ == "__main__":

@@ -64,6 +64,9 @@ struct App {
   std::vector<Listener> listeners;
   std::uint64_t next_listener_id = 1;
 
+  // Test seam: WebKitWebDriver drives the web views (see automation.hpp).
+  bool automation = false;
+
   int exit_code = 0;
   bool quitting = false;
 };

@@ -7,6 +7,7 @@
 
 #include "../builder.hpp"
 #include "app.hpp"
+#include "automation.hpp"
 #include "core_commands.hpp"
 #include "local_origin.hpp"
 #include "main_thread.hpp"
@@ -89,6 +90,8 @@ Outcome<Done> run_application(Builder builder, AppContext context) {
   }
 
   set_up_web_context(*app);
+  app->automation = automation_requested();
+  if (app->automation) enable_automation(*app);
   for (const auto& window : app->context.config.windows) {
     auto created = create_webview_window(*app, options_of(window), start_url(window));
     if (!created.ok()) {

@@ -98,6 +98,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   }
 }
 
+// The page's window.close(), or the automation session closing its browsing context.
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto& info = *static_cast<WindowSignalData*>(data);
+  auto it = info.app->webviews.find(info.label);
+  if (it != info.app->webviews.end()) destroy_window(*info.app, it->second.window_label);
+}
+
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto& info = *static_cast<WindowSignalData*>(data);
   drop_listeners_of(*info.app, info.label);
@@ -111,14 +118,15 @@ WebKitWebView* new_webview(App& app, const std::string& window_label,
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context,
-                                   "user-content-manager", manager, "settings", settings, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "user-content-manager", manager,
+      "settings", settings, "is-controlled-by-automation", app.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(manager);
 
   auto* info = new WindowSignalData{&app, webview_label};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), info);
+  if (app.automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), info);
   g_signal_connect_data(
       view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), info,
       [](gpointer data, GClosure*) { delete static_cast<WindowSignalData*>(data); },
