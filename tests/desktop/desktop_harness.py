@@ -176,8 +176,9 @@ class ReportServer:
 class App:
     """The executable, started with a fresh home so that nothing of the user's is touched."""
 
-    def __init__(self, executable, display, start_path=None, extra_env=None):
-        self.home = tempfile.mkdtemp(prefix="morvenline-desktop-")
+    def __init__(self, executable, display, start_path=None, extra_env=None, home=None):
+        self.own_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="morvenline-desktop-")
         env = dict(display.env)
         env.update(HOME=self.home, XDG_DATA_HOME=f"{self.home}/data",
                    XDG_CACHE_HOME=f"{self.home}/cache", XDG_CONFIG_HOME=f"{self.home}/config",
@@ -210,7 +211,8 @@ class App:
                 os.killpg(self.process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
 
 class PrinterListener:

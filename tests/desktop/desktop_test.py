@@ -3,7 +3,9 @@
 Usage: desktop_test.py <executable> [unittest names...]"""
 
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,8 +22,8 @@ class DesktopCase(unittest.TestCase):
         self.server = ReportServer()
         self.addCleanup(self.server.stop)
 
-    def start(self, start_path=None, extra_env=None):
-        app = App(EXECUTABLE, self.display, start_path, extra_env)
+    def start(self, start_path=None, extra_env=None, home=None):
+        app = App(EXECUTABLE, self.display, start_path, extra_env, home)
         self.addCleanup(app.stop)
         return app
 
@@ -41,6 +43,18 @@ class StartupTest(DesktopCase):
         self.display.close_window(window)
         code, _ = app.wait(30)
         self.assertEqual(code, 0)
+
+    def test_local_storage_outlives_a_restart(self):
+        home = tempfile.mkdtemp(prefix="morvenline-desktop-")
+        self.addCleanup(shutil.rmtree, home, True)
+        first = self.start(self.page("storage.html", mode="write"), home=home)
+        self.server.expect("written")
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window)
+        self.display.close_window(window)
+        self.assertEqual(first.wait(30)[0], 0)
+        self.start(self.page("storage.html", mode="read"), home=home)
+        self.assertEqual(self.server.expect("read"), {"restaurant": "kovai-kitchen"})
 
     def test_failing_context_exits_101_with_one_line_and_no_window(self):
         app = self.start(extra_env={"MORVENLINE_TEST_FAIL_APP_CONTEXT": "1"})
