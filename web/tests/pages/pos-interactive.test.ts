@@ -61,8 +61,9 @@ async function interactive(name: string, products: number): Promise<void> {
     const start = Date.now();
     await s.page.goto(`${site}/dash/${DEMO}/cashier/home`);
     await s.page.getByText(`${products} Products`).waitFor({ timeout: 30_000 });
+    (timings[`${name}, menu drawn`] ??= []).push(Date.now() - start);
     while (!s.native.shortcuts.has('Escape')) await new Promise((r) => setTimeout(r, 2));
-    (timings[name] ??= []).push(Date.now() - start);
+    (timings[`${name}, keys registered`] ??= []).push(Date.now() - start);
   } finally {
     await s.close();
   }
@@ -90,7 +91,7 @@ describe.skipIf(!process.env.MORVENLINE_BENCH)('order-entry screen, time to inte
   it('sample menu (5 products shown)', async () => {
     await interactive('5 products', 5);
     for (let i = 0; i < ROUNDS; i++) await interactive('5 products', 5);
-    timings['5 products'].shift();
+    for (const key of Object.keys(timings)) if (key.startsWith('5 ')) timings[key].shift();
   });
 
   it('200 more products in the first category', async () => {
@@ -98,6 +99,6 @@ describe.skipIf(!process.env.MORVENLINE_BENCH)('order-entry screen, time to inte
     token = await cashierToken(serviceUrl, passwords.cashier1);
     await interactive('205 products', 205);
     for (let i = 0; i < ROUNDS; i++) await interactive('205 products', 205);
-    timings['205 products'].shift();
+    for (const key of Object.keys(timings)) if (key.startsWith('205 ')) timings[key].shift();
   });
 });
