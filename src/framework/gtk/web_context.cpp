@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include <optional>
 #include <string>
 
 #include "../app_services.hpp"
@@ -28,8 +29,31 @@ bool is_local_host(const char* uri) {
           text[prefix.size()] == '?' || text[prefix.size()] == '#');
 }
 
+void finish_with_asset(WebKitURISchemeRequest* request, ServedAsset asset) {
+  auto* body = new std::string(std::move(asset.bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+struct AssetJob {
+  const AssetTable* table;
+  std::string path;
+  WebKitURISchemeRequest* request;
+  std::optional<Outcome<ServedAsset>> served;
+};
+
 // The engine does not decode a Content-Encoding of a custom scheme's response, so the page gets the
-// decompressed bytes.
+// decompressed bytes. Decompression runs on GLib's worker threads, never on the main loop (and
+// never on the command task runtime, where a long print could hold it up).
 void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   const App& app = *static_cast<const App*>(data);
   if (!is_local_host(webkit_uri_scheme_request_get_uri(request))) {
@@ -37,23 +61,30 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = serve_asset(app.context.assets, path == nullptr ? "/" : path);
-  if (!served.ok()) {
-    fail_request(request, served.error());
-    return;
-  }
-  auto* body = new std::string(std::move(served.value().bytes));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_content_type(response, served.value().content_type.c_str());
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  auto* job = new AssetJob{&app.context.assets, path == nullptr ? "/" : path,
+                           WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::nullopt};
+  GTask* task = g_task_new(
+      nullptr, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer) {
+        auto* done = static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+        if (done->served && done->served->ok()) {
+          finish_with_asset(done->request, std::move(done->served->value()));
+        } else {
+          fail_request(done->request, done->served ? done->served->error() : "asset not served");
+        }
+      },
+      nullptr);
+  g_task_set_task_data(task, job, [](gpointer p) {
+    auto* finished = static_cast<AssetJob*>(p);
+    g_object_unref(finished->request);
+    delete finished;
+  });
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer task_data, GCancellable*) {
+    auto* work = static_cast<AssetJob*>(task_data);
+    work->served = serve_asset(*work->table, work->path);
+    g_task_return_boolean(running, TRUE);
+  });
+  g_object_unref(task);
 }
 
 }  // namespace
