@@ -141,11 +141,16 @@ class WindowsTest(DesktopCase):
             "error": "invalid args `label` for command `create`: missing required key label"})
 
         child = self.server.expect("child")
-        self.assertEqual(child["metadata"], {"windowLabel": "Extra-1", "webviewLabel": "ExtraView-1"})
+        self.assertEqual(child["metadata"],
+                         {"windowLabel": "OrderStatus-1", "webviewLabel": "OrderStatusWebview-1"})
         self.assertEqual(child["path"], "/child.html")
         self.assertEqual(child["origin"], "morvenline://localhost")
         self.assertEqual(child["appName"], {"ok": True, "value": "Morvenline"})
         self.assertEqual(child["visible"], {"ok": True, "value": True})
+        # A window the pages create is granted like window main.
+        self.assertTrue(child["store"]["ok"], child["store"])
+        self.assertEqual(child["notAllowed"], {
+            "ok": False, "error": "Command plugin:window|set_focus not allowed by ACL"})
         # Local storage is shared by every window; session storage stays with its window.
         self.assertEqual(child["localShared"], "from main")
         self.assertIsNone(child["sessionOwn"])
@@ -158,7 +163,7 @@ class WindowsTest(DesktopCase):
         self.assertEqual(closed["close"], {"ok": True, "value": None})
         self.assertEqual(closed["closeEvent"]["event"], "morvenline://close-requested")
         # A close request with a listener leaves the decision to the page: still open.
-        self.assertIn("Extra-1", closed["stillThere"]["value"])
+        self.assertIn("OrderStatus-1", closed["stillThere"]["value"])
         self.assertEqual(closed["destroy"], {"ok": True, "value": None})
         self.assertEqual(closed["destroyedEvent"]["event"], "morvenline://destroyed")
         self.assertEqual(closed["after"], {"ok": True, "value": ["main"]})
