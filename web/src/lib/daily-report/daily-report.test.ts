@@ -179,7 +179,10 @@ describe('report record and printer settings', () => {
     [null, 9100],
     [9200, 9200],
   ])('a stored main port %j is %j', (stored, port) => {
-    const s = printer_settings({ main_printer_ip: '10.0.0.9', main_printer_port: stored });
+    const s = printer_settings({
+      main_printer_ip: '10.0.0.9',
+      main_printer_port: stored as string,
+    });
     expect(s.main_printer_port).toBe(port);
     expect(s.parcel_printer_port).toBe(9100);
     expect(s.kitchen_printer_port).toBe(9100);

@@ -19,7 +19,7 @@ export type PrinterSettings = Omit<
   RestaurantSettings,
   'main_printer_port' | 'parcel_printer_port' | 'kitchen_printer_port'
 > & {
-  main_printer_port: number | null;
+  main_printer_port: number;
   parcel_printer_port: number | null;
   kitchen_printer_port: number | null;
 };
@@ -28,7 +28,7 @@ export function default_printer_settings(): PrinterSettings {
   const d = withDefaults(null);
   return {
     ...d,
-    main_printer_port: portNumber(d.main_printer_port),
+    main_printer_port: portNumber(d.main_printer_port) ?? DEFAULT_PORT,
     parcel_printer_port: portNumber(d.parcel_printer_port),
     kitchen_printer_port: portNumber(d.kitchen_printer_port),
   };

@@ -1,4 +1,0 @@
-import { notYetAvailable } from '$lib/routing/not-yet-available';
-import type { PageLoad } from './$types';
-
-export const load: PageLoad = () => notYetAvailable();
