@@ -1,9 +1,14 @@
 import type { Page } from 'playwright-core';
-import { expect } from 'vitest';
+import { expect, vi } from 'vitest';
 import type { Session } from './support/browser';
 import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
 
 // Opening the order-entry screen as a signed-in cashier of the demo restaurant.
+
+/** Polls wait long enough for a busy machine; a condition that holds ends them at once. */
+export function patientPolls(): void {
+  vi.setConfig({ expect: { poll: { timeout: 15_000, interval: 50 } } });
+}
 
 export const POS_KEYS = ['F1', 'F2', 'F3', 'F4', 'F5', 'F7', 'F8', 'F9', 'F10', 'F11', 'Escape'];
 

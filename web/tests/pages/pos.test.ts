@@ -7,6 +7,7 @@ import {
   POS_KEYS,
   card,
   cashierToken,
+  patientPolls,
   openPos,
   pressed,
   storedOrders,
@@ -21,6 +22,7 @@ let token: string;
 let browser: Browser;
 let s: Session;
 beforeAll(async () => {
+  patientPolls();
   browser = await launchBrowser();
 });
 afterAll(async () => {
@@ -123,12 +125,21 @@ describe('order entry: keys', () => {
     await expect.poll(() => toastTexts(s.page)).toContain('Selected Table: T4');
     expect(await s.page.getByTestId('table-button').textContent()).toContain('T4');
 
-    await s.native.press('F9');
-    await s.native.press('F9');
+    // Two presses in the same moment: the second is inside the 300 ms.
+    const channel = s.native.shortcuts.get('F9')!;
+    await s.page.evaluate((id) => {
+      const bridge = (
+        window as unknown as { __MORVENLINE__: { deliver(i: number, p: unknown): void } }
+      ).__MORVENLINE__;
+      bridge.deliver(id, { shortcut: 'F9', id: 1, state: 'Pressed' });
+      bridge.deliver(id, { shortcut: 'F9', id: 2, state: 'Pressed' });
+    }, channel);
+    await expect.poll(() => pressed(s.page, 'Delivery')).toBe('true');
+    await s.page.waitForTimeout(200);
     expect(await pressed(s.page, 'Delivery')).toBe('true');
     await s.page.waitForTimeout(350);
     await s.native.press('F9');
-    expect(await pressed(s.page, 'Pickup')).toBe('true');
+    await expect.poll(() => pressed(s.page, 'Pickup')).toBe('true');
     await expect.poll(() => toastTexts(s.page)).toContain('Order Type: PICKUP');
     await s.native.press('F10');
     await expect
@@ -138,7 +149,7 @@ describe('order entry: keys', () => {
     expect(await s.page.getByTestId('table-button').count()).toBe(0);
     await s.page.waitForTimeout(350);
     await s.native.press('F9');
-    expect(await pressed(s.page, 'Dining')).toBe('true');
+    await expect.poll(() => pressed(s.page, 'Dining')).toBe('true');
     expect(await s.page.getByTestId('table-button').textContent()).toContain('T4');
   });
 

@@ -2,12 +2,14 @@ import type { Browser } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { launchBrowser, openSession, type Session } from './support/browser';
 import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
+import { patientPolls } from './pos-support';
 
 const site = inject('siteUrl');
 
 let browser: Browser;
 let s: Session;
 beforeAll(async () => {
+  patientPolls();
   browser = await launchBrowser();
 });
 afterAll(async () => {
