@@ -264,6 +264,29 @@ describe.each<[Role, string, string[]]>([
   });
 });
 
+describe('cashier bill cards', () => {
+  it('shows a card per bill below the wide layout, with View/Hide and the cancelled block', async () => {
+    const date = freshDay();
+    const ids = await seedDay(date);
+    await s.page.setViewportSize({ width: 1000, height: 800 });
+    await openReport('cashier', date);
+    const card = (id: number) => s.page.locator(`[data-testid="bill-card"][data-id="${id}"]`);
+    await card(ids[0]).waitFor();
+    expect(await s.page.getByTestId('bills-table').isVisible()).toBe(false);
+    const text = (await card(ids[0]).innerText()).replace(/\s+/g, ' ');
+    expect(text).toContain(`#${ids[0]} 6:05 PM`);
+    expect(text).toContain('₹100.00 PAID');
+    expect(text).toContain('Dining • Cash');
+    await card(ids[0]).getByRole('button', { name: 'View' }).click();
+    expect(await card(ids[0]).getByRole('button', { name: 'Hide' }).count()).toBe(1);
+    expect(await card(ids[0]).innerText()).toContain('2 x இட்லி (Idli) — ₹60.00');
+    await card(ids[1]).getByRole('button', { name: 'View' }).click();
+    expect(await card(ids[0]).getByRole('button', { name: 'View' }).count()).toBe(1);
+    expect(await card(ids[4]).getByTestId('cancelled-block').innerText()).toBe('Cancelled');
+    expect(await card(ids[4]).getByRole('button').allInnerTexts()).toEqual(['View']);
+  });
+});
+
 describe('reprint', () => {
   it('cashier: asks, then prints an English bill as text on the main printer', async () => {
     const date = freshDay();
