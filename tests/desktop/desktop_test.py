@@ -93,6 +93,14 @@ class BridgeTest(DesktopCase):
         self.assertEqual(r["appIdentifier"], {"ok": True, "value": "com.morvenline.pc"})
         self.assertEqual(r["maximized"], {"ok": True, "value": True})
         self.assertEqual(r["title"], {"ok": True, "value": "Morvenline"})
+        self.assertEqual(len(r["monitors"]["value"]), 1)
+        screen = {"width": 1280, "height": 1024}
+        self.assertEqual(r["current"]["value"]["size"], screen)
+        inner = r["innerSize"]["value"]
+        self.assertEqual(inner["width"], 1280)  # maximised: as wide as the screen
+        self.assertGreater(inner["height"], 900)
+        self.assertEqual(r["webviews"],
+                         {"ok": True, "value": [{"label": "main", "windowLabel": "main"}]})
         self.assertEqual(r["concurrent"], [{"ok": True, "value": "Morvenline"}] * 20)
 
     def test_pages_of_another_origin_get_no_bridge_and_are_refused(self):

@@ -133,6 +133,32 @@ int scale_of(GtkWindow* window) {
   return gtk_widget_get_scale_factor(GTK_WIDGET(window));
 }
 
+json monitor_json(GdkMonitor* monitor) {
+  if (monitor == nullptr) return nullptr;
+  const int s = gdk_monitor_get_scale_factor(monitor);
+  GdkRectangle area{}, work{};
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work);
+  const char* model = gdk_monitor_get_model(monitor);
+  return json{{"name", model == nullptr ? json(nullptr) : json(model)},
+              {"size", size_json(area.width * s, area.height * s)},
+              {"position", position_json(area.x * s, area.y * s)},
+              {"workArea",
+               {{"position", position_json(work.x * s, work.y * s)},
+                {"size", size_json(work.width * s, work.height * s)}}},
+              {"scaleFactor", s}};
+}
+
+// Monitor queries: the display of the calling (or named) window.
+template <typename Fn>
+PluginCommand monitor_query(Fn fn) {
+  return [fn](PluginCall& call) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return reject(call, "no display");
+    reply(call, fn(call, display));
+  };
+}
+
 Plugin window_plugin() {
   Plugin plugin{"window", {}, {}, {}};
   auto& c = plugin.commands;
@@ -216,6 +242,34 @@ Plugin window_plugin() {
     GdkRectangle frame{};
     if (gdk != nullptr) gdk_window_get_frame_extents(gdk, &frame);
     return position_json(frame.x * s, frame.y * s);
+  });
+  c["available_monitors"] = monitor_query([](PluginCall&, GdkDisplay* display) {
+    json list = json::array();
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+      list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+    }
+    return list;
+  });
+  c["primary_monitor"] = monitor_query([](PluginCall&, GdkDisplay* display) {
+    return monitor_json(gdk_display_get_primary_monitor(display));
+  });
+  c["current_monitor"] = monitor_query([](PluginCall& call, GdkDisplay* display) {
+    auto* window = static_cast<GtkWindow*>(native_window(*call.app, target_window(call)));
+    GdkWindow* gdk = window == nullptr ? nullptr : gtk_widget_get_window(GTK_WIDGET(window));
+    return monitor_json(gdk == nullptr ? gdk_display_get_primary_monitor(display)
+                                       : gdk_display_get_monitor_at_window(display, gdk));
+  });
+  c["monitor_from_point"] = monitor_query([](PluginCall& call, GdkDisplay* display) {
+    const int x = static_cast<int>(call.args.value("x", 0.0));
+    const int y = static_cast<int>(call.args.value("y", 0.0));
+    return monitor_json(gdk_display_get_monitor_at_point(display, x, y));
+  });
+  c["cursor_position"] = monitor_query([](PluginCall&, GdkDisplay* display) {
+    int x = 0, y = 0;
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat == nullptr ? nullptr : gdk_seat_get_pointer(seat);
+    if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    return position_json(x, y);
   });
   c["internal_toggle_maximize"] = window_query([](GtkWindow* w) {
     if (gtk_window_is_maximized(w)) {
