@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,12 @@ framework::AppContext build_context_on_large_stack() {
 }  // namespace
 
 void run() {
+  // A write to a pipe whose reader is gone (standard output piped into a program that has ended)
+  // must fail with EPIPE where it happens, not end the process.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+
   framework::Builder builder;
   builder.plugins.push_back(framework::make_global_shortcut_plugin());
   builder.plugins.push_back(framework::make_store_plugin());
