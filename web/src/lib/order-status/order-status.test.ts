@@ -96,6 +96,17 @@ describe('lookup', () => {
     });
   });
 
+  it.each([
+    ['ORD-0042', '/demo/orders/order-status/ORD-0042'],
+    ['../../users', '/demo/orders/order-status/..%2F..%2Fusers'],
+    ['7?x=1#y', '/demo/orders/order-status/7%3Fx%3D1%23y'],
+  ])('sends %j as one path segment', async (query, url) => {
+    storage.session.setItem('bauth', 'T1');
+    next = json(200, { status: true, order: order() });
+    await lookup_order(session(), query);
+    expect(service.seen.at(-1)!.url).toBe(url);
+  });
+
   it.each<[string, Reply, string]>([
     [
       'refused with a message',

@@ -80,7 +80,10 @@ function messageOr(body: unknown, fallback: string): string {
   return typeof message === 'string' && message !== '' ? message : fallback;
 }
 
-/** GET {restaurant}/orders/order-status/{query}, the query as typed. */
+/**
+ * GET {restaurant}/orders/order-status/{query}. The query is sent as typed, untrimmed, as one path
+ * segment: "/", "?", "#" and ".." in it cannot reach another path of the service.
+ */
 export async function lookup_order(
   session: StatusSession,
   query: string,
@@ -90,7 +93,7 @@ export async function lookup_order(
   const token = currentToken();
   if (!token) return { ok: false, error: NO_TOKEN };
   try {
-    const response = await fetcher(statusUrl(session, query), {
+    const response = await fetcher(statusUrl(session, encodeURIComponent(query)), {
       method: 'GET',
       headers: serviceHeaders(token),
     });
