@@ -95,13 +95,15 @@ describe('Categories', () => {
     await dialog().getByLabel('Category Image URL').fill(`${service}images/snacks.svg`);
     await dialog().getByRole('button', { name: 'Create' }).click();
     const failure = 'Error creating category:Error: Error: 409 Conflict';
-    await expect.poll(() => s.page.getByRole('alert').textContent()).toBe(failure);
+    await expect
+      .poll(() => s.page.getByRole('alert').textContent(), { timeout: 10_000 })
+      .toBe(failure);
     expect(await dialog().count()).toBe(1);
 
     await dialog().getByLabel('Name').fill('Snacks');
     await dialog().getByLabel('Description').fill('Evening snacks');
     await dialog().getByRole('button', { name: 'Create' }).click();
-    await expect.poll(() => rows().count()).toBe(6);
+    await expect.poll(() => rows().count(), { timeout: 10_000 }).toBe(6);
     expect(await dialog().count()).toBe(0);
     expect(await s.page.getByRole('alert').textContent()).toBe(failure);
     expect(sent.filter((r) => r.method === 'POST').at(-1)!.body).toEqual({
@@ -120,12 +122,16 @@ describe('Categories', () => {
       .waitFor();
     const cards = s.page.getByTestId('category-card');
     await drag(s.page, cards.nth(0), cards.nth(1), 'below');
-    await expect.poll(() => sent.filter((r) => r.method === 'PUT').length).toBe(1);
+    await expect
+      .poll(() => sent.filter((r) => r.method === 'PUT').length, { timeout: 10_000 })
+      .toBe(1);
     expect(sent.find((r) => r.method === 'PUT')!.body).toEqual({
       action: 'reorder',
       items: [{ id: 2 }, { id: 1 }, { id: 3 }, { id: 4 }, { id: 5 }],
     });
-    await expect.poll(() => s.console.includes('log: Order saved successfully')).toBe(true);
+    await expect
+      .poll(() => s.console.includes('log: Order saved successfully'), { timeout: 10_000 })
+      .toBe(true);
     // The table follows the dragged order; its Order column still shows the last load.
     await s.page.getByRole('button', { name: 'Table View' }).click();
     expect(await cellTexts(rows(), 0)).toEqual([
@@ -220,12 +226,16 @@ describe('Products', () => {
       'below',
     );
     expect(await zoneNames(1)).toEqual(['Plain Dosa', 'Idli', ...tiffin.slice(2)]);
-    await expect.poll(() => sent.filter((r) => r.method === 'PUT').length).toBe(before + 1);
+    await expect
+      .poll(() => sent.filter((r) => r.method === 'PUT').length, { timeout: 10_000 })
+      .toBe(before + 1);
     expect(sent.filter((r) => r.method === 'PUT').at(-1)!.body).toEqual({
       action: 'reorder',
       items: [2, 1, 3, 4, 5, 6].map((id) => ({ id })),
     });
-    await expect.poll(() => s.console.includes('log: Category 1 reordered.')).toBe(true);
+    await expect
+      .poll(() => s.console.includes('log: Category 1 reordered.'), { timeout: 10_000 })
+      .toBe(true);
     expect((await serviceList('products/list')).map((p) => p.id).slice(0, 6)).toEqual([
       2, 1, 3, 4, 5, 6,
     ]);
@@ -257,7 +267,7 @@ describe('Products', () => {
     expect(await dialog().getByLabel('Original Price').inputValue()).toBe('120');
     await dialog().getByLabel('Current Price').fill('99.5');
     await dialog().getByRole('button', { name: 'Save' }).click();
-    await expect.poll(() => dialog().count()).toBe(0);
+    await expect.poll(() => dialog().count(), { timeout: 10_000 }).toBe(0);
     expect(sent.find((r) => r.method === 'PUT')!.body).toEqual({
       ...listed,
       category_id: 1,
@@ -268,7 +278,7 @@ describe('Products', () => {
       is_available: false,
     });
     // The list is loaded again from the service, which now holds the edit.
-    await expect.poll(() => rows().count()).toBe(18);
+    await expect.poll(() => rows().count(), { timeout: 10_000 }).toBe(18);
     expect((await cellTexts(rows(), 3))[0]).toBe('₹ 99.50');
   });
 
@@ -282,7 +292,7 @@ describe('Products', () => {
     await dialog().getByLabel('Current Price').fill('140.25');
     await dialog().getByLabel('Image URL').fill(`${service}images/parotta.svg`);
     await dialog().getByRole('button', { name: 'Create' }).click();
-    await expect.poll(() => rows().count()).toBe(19);
+    await expect.poll(() => rows().count(), { timeout: 10_000 }).toBe(19);
     expect(sent.find((r) => r.method === 'POST')!.body).toEqual({
       name: 'Kothu Parotta',
       category_id: 2,

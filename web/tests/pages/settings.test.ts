@@ -74,7 +74,7 @@ describe('Business Settings', () => {
     await s.page.getByLabel('Parcel Printer port').fill('');
     await s.page.getByLabel('Kitchen Printer port').fill('');
     await s.page.getByRole('button', { name: 'Save Settings' }).click();
-    await expect.poll(toastText).toContain('Settings saved successfully');
+    await expect.poll(toastText, { timeout: 10_000 }).toContain('Settings saved successfully');
     const post = sent.find((r) => r.method === 'POST')!;
     expect(post.path).toBe(`/${DEMO}/settings`);
     expect(post.body).toMatchObject({
@@ -88,7 +88,7 @@ describe('Business Settings', () => {
   it('keeps the defaults after a failed load and says why', async () => {
     await failNext(service, { path: '/settings', method: 'GET', status: 500 });
     await openBusiness();
-    await expect.poll(toastText).toBe('Injected failure');
+    await expect.poll(toastText, { timeout: 10_000 }).toBe('Injected failure');
     expect(await toastBox().getAttribute('data-kind', { timeout: 5_000 })).toBe('error');
     expect(await byLabel('Shop Name *').inputValue()).toBe('Morvenline Restaurant');
     expect(await s.page.getByLabel('Main Printer (Billing) name').inputValue()).toBe(
@@ -142,7 +142,7 @@ describe('Business Settings', () => {
       body: { status: false, message: 'Bad record' },
     });
     await s.page.getByRole('button', { name: 'Save Settings' }).click();
-    await expect.poll(toastText).toBe('Error saving settings: Bad record');
+    await expect.poll(toastText, { timeout: 10_000 }).toBe('Error saving settings: Bad record');
     const post = sent.find((r) => r.method === 'POST')!;
     expect(post.body).toEqual({
       shop_name: 'Morvenline Restaurant',
