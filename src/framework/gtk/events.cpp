@@ -36,11 +36,10 @@ std::optional<EventTarget> parse_event_target(const nlohmann::json& target) {
   const auto kind = target.value("kind", std::string("Any"));
   std::string label;
   if (auto it = target.find("label"); it != target.end() && it->is_string()) label = *it;
-  if (kind == "Any" || kind == "App" || kind == "AnyLabel") {
-    if (kind == "AnyLabel") return EventTarget{TargetKind::Window, label};
-    return EventTarget{};
+  if (kind == "Any" || kind == "App") return EventTarget{};
+  if (kind == "Window" || kind == "WebviewWindow" || kind == "AnyLabel") {
+    return EventTarget{TargetKind::Window, label};
   }
-  if (kind == "Window" || kind == "WebviewWindow") return EventTarget{TargetKind::Window, label};
   if (kind == "Webview") return EventTarget{TargetKind::Webview, label};
   return std::nullopt;
 }

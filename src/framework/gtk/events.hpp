@@ -24,7 +24,8 @@ void drop_listeners_of(App& app, const std::string& webview_label);
 // Whether a page listens for `event` targeted at `label` itself (listeners of "Any" not counted).
 bool has_listener_for(const App& app, const std::string& event, const std::string& label);
 
-// "Any", "Window", "Webview" (and "WebviewWindow", "App" as their aliases); nullopt otherwise.
+// "Any", "Window", "Webview" (and "App", "WebviewWindow", "AnyLabel" as aliases); nullopt
+// otherwise.
 std::optional<EventTarget> parse_event_target(const nlohmann::json& target);
 
 }  // namespace morvenline::framework
