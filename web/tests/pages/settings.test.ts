@@ -1,7 +1,7 @@
 import type { Browser } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, SETTINGS_FILE } from './support/pages';
+import { DEMO, SETTINGS_FILE, signInAs, waitForPath } from './support/pages';
 import {
   failNext,
   openScreen,
@@ -237,5 +237,19 @@ describe('Printer Configuration', () => {
       .toContain('Failed to save printer settings.');
     expect(s.console.some((l) => l.includes('Error loading printer data:'))).toBe(true);
     expect(s.console.some((l) => l.includes('Error saving printer data:'))).toBe(true);
+  });
+
+  it('a later sign-in whose answer carries settings replaces the local change', async () => {
+    await openPrinter();
+    await s.page.getByLabel('Shop Name (for print)').fill('Local Change');
+    await s.page.getByRole('button', { name: 'Save Configuration' }).click();
+    await expect.poll(() => stored()?.shop_name, { timeout: 10_000 }).toBe('Local Change');
+    await s.page.evaluate(() => sessionStorage.clear());
+    await s.page.goto(`${site}/login`);
+    await signInAs(s.page, 'cashier1', passwords.cashier1);
+    await waitForPath(s.page, `/dash/${DEMO}/cashier/home`);
+    await expect
+      .poll(() => stored()?.shop_name, { timeout: 10_000 })
+      .toBe('Morvenline Demo Restaurant');
   });
 });
