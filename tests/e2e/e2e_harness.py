@@ -278,6 +278,15 @@ class Session:
         return self.execute("return arguments[0].textContent.replace(/\\s+/g, ' ').trim();",
                             {ELEMENT: element})
 
+    def button_in(self, element, text):
+        """The button inside `element` whose text is `text`."""
+        found = self.execute(
+            "return [...arguments[0].querySelectorAll('button')]"
+            "  .find((b) => b.textContent.trim() === arguments[1]) ?? null;", {ELEMENT: element}, text)
+        if not found:
+            raise AssertionError(f"no button {text!r} there")
+        return found[ELEMENT]
+
     def click(self, element):
         self.command("POST", f"/element/{element}/click", {})
 
