@@ -8,6 +8,7 @@ const root = process.argv[2] || join(import.meta.dirname, '..', 'build');
 const kinds = new Map();
 let files = 0;
 
+/** @param {string} dir */
 function walk(dir) {
   for (const name of readdirSync(dir)) {
     const path = join(dir, name);

@@ -125,4 +125,31 @@ describe('cashier chrome', () => {
       options: { url: `/dash/${DEMO}/cashier/order_status_change?token=tok-c` },
     });
   });
+
+  it('an empty user name shows "User" and still gets a drawn picture', async (ctx) => {
+    const seed = { ...cashierSession, session: { ...cashierSession.session, username: '' } };
+    await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, seed);
+    const found = await s.page
+      .getByTestId('cashier-sidebar')
+      .or(s.page.getByTestId('error-status'))
+      .first()
+      .waitFor()
+      .then(() => s.page.getByTestId('cashier-user').count());
+    if (!found) return ctx.skip();
+    expect(await s.page.getByTestId('cashier-user').textContent()).toBe('User');
+    const picture = s.page.getByRole('img', { name: 'User' });
+    expect(await picture.getAttribute('src')).toMatch(/^data:image\/svg\+xml/);
+    expect(await picture.evaluate((img: HTMLImageElement) => img.naturalWidth > 0)).toBe(true);
+  });
+
+  it('below 768 px the column stays hidden until the menu button opens it', async (ctx) => {
+    await s.page.setViewportSize({ width: 600, height: 800 });
+    if (!(await openAnyCashierPage(s.page))) return ctx.skip();
+    const column = s.page.getByTestId('cashier-sidebar');
+    await expect.poll(() => column.getAttribute('class')).toContain('mobile-hidden-sidebar');
+    await s.page.getByRole('button', { name: 'Open sidebar menu' }).click();
+    await expect.poll(() => column.getAttribute('class')).toContain('bottom-sheet-sidebar');
+    await column.getByRole('button', { name: 'Close sidebar' }).click();
+    await expect.poll(() => column.getAttribute('class')).toContain('mobile-hidden-sidebar');
+  });
 });
