@@ -123,6 +123,24 @@ describe('Clients (cashier)', () => {
     expect(await s.page.getByTestId('cashier-sidebar').count()).toBe(1);
   });
 
+  it('below 768 px the column opens from the menu and the dark layer closes it', async () => {
+    await s.page.setViewportSize({ width: 600, height: 800 });
+    await openScreen(s, site, 'cashier/clients', sessionSeed('cashier', 'cashier1', cashierToken));
+    const column = s.page.getByTestId('cashier-sidebar');
+    await expect
+      .poll(() => column.getAttribute('class'), { timeout: 20_000 })
+      .toContain('mobile-hidden-sidebar');
+    await s.page.getByRole('button', { name: 'Open sidebar menu' }).click();
+    await expect
+      .poll(() => column.getAttribute('class'), { timeout: 10_000 })
+      .toContain('bottom-sheet-sidebar');
+    await s.page.getByTestId('sidebar-overlay').click({ position: { x: 500, y: 400 } });
+    await expect
+      .poll(() => column.getAttribute('class'), { timeout: 10_000 })
+      .toContain('mobile-hidden-sidebar');
+    expect(await s.page.getByTestId('sidebar-overlay').count()).toBe(0);
+  });
+
   it('without a token nothing is asked and the session is said to be over', async () => {
     const sent = watchRequests(s.page, service);
     await openScreen(s, site, 'cashier/clients', sessionSeed('cashier', 'cashier1', null));
