@@ -57,6 +57,7 @@ def submit_and_print(b, rounds):
         b.keys.press("F11")
         dialog = wait_until(lambda: [w for w in b.display.windows_named("morvenline")
                                      if w not in b.main_windows], 30, 0.005)
+        # Window names match without regard to case; the main windows were passed over.
         shown = time.time()
         if not dialog:
             raise RuntimeError("no print question")

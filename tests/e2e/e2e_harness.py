@@ -335,10 +335,11 @@ class Keyboard:
 
     def answer_dialog(self, title, key="Return", others=(), timeout=30):
         """Focuses the dialog titled `title` and presses `key` (Return: OK, Escape: Cancel).
-        Window names match without regard to case, so `others` lists the windows of the same name
-        that are not the dialog (the application's own "Morvenline" windows)."""
+        xdotool matches names without regard to case, so a dialog "morvenline" also finds the
+        application's "Morvenline" windows: the exact name decides, and `others` are passed over."""
         def dialogs():
-            return [w for w in self.display.windows_named(title) if w not in others]
+            return [w for w in self.display.windows_named(title) if w not in others
+                    and self.display.run("xdotool", "getwindowname", w).stdout.strip() == title]
         found = wait_until(dialogs, timeout, 0.2)
         if not found:
             raise AssertionError(f"no dialog {title!r} within {timeout} s")

@@ -3,6 +3,7 @@ the order in the reference service and the bill on the virtual printer.
 
 Usage: road_test.py [unittest names...]"""
 
+import base64
 import os
 import re
 import shutil
@@ -56,11 +57,19 @@ class RoadCase(unittest.TestCase):
         self.page.click(self.button("Save & Proceed"))
         self.page.wait_for_path("/login")
 
-    def sign_in(self, restaurant, user):
+    def sign_in(self, restaurant, user, home="cashier/home"):
         self.page.type(self.page.wait_for('input[name="username"]'), user)
         self.page.type(self.page.wait_for('input[name="password"]'), self.service.passwords[user])
         self.page.click(self.page.wait_for('button[type="submit"]'))
-        self.page.wait_for_path(f"/dash/{restaurant}/cashier/home", 40)
+        self.page.wait_for_path(f"/dash/{restaurant}/{home}", 40)
+
+    def screenshot(self, name):
+        """Keeps a picture of the window when MORVENLINE_E2E_KEEP names a folder."""
+        keep = os.environ.get("MORVENLINE_E2E_KEEP")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            with open(os.path.join(keep, f"{name}.png"), "wb") as f:
+                f.write(base64.b64decode(self.page.command("GET", "/screenshot")))
 
     def wait_for_order_entry(self):
         self.page.wait_for('[data-testid="product-card"]', 40)
@@ -95,10 +104,26 @@ def item_row(name, quantity, unit, total):
 
 
 class RoadTest(RoadCase):
+    def test_start_page_in_the_maximised_window_and_the_admin_sign_in(self):
+        window = self.display.wait_for_window("Morvenline")
+        state = self.display.window_state(window)
+        self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", state)
+        self.assertIn("_NET_WM_STATE_MAXIMIZED_HORZ", state)
+        self.assertEqual(self.page.url(), "morvenline://localhost/")
+        self.page.wait_for('[data-testid="restaurant-dropdown"]')
+        self.screenshot("restaurant-selection")
+        self.choose_restaurant(DEMO_NAME)
+        self.screenshot("sign-in")
+        self.sign_in(DEMO, "admin", "admin/home")
+        self.page.wait_for("h2", 30, "Menu")
+        self.page.wait_for('[data-testid="admin-sidebar"]')
+        self.screenshot("admin-home")
+
     def test_text_bill_from_sign_in_to_the_printer(self):
         self.choose_restaurant(DEMO_NAME)
         self.sign_in(DEMO, "cashier1")
         self.wait_for_order_entry()
+        self.screenshot("cashier-home")
         known = {o["id"] for o in self.service.orders(DEMO)}
 
         # Products by click: two Idli, one Masala Dosa (Tiffin); the sidebar's Beverages for a coffee.
@@ -197,6 +222,10 @@ class RoadTest(RoadCase):
         self.page.click(cards[0])
         self.page.click(cards[0])
         self.keys.press("F11")
+        # A second F11 while the print question waits places no second order.
+        self.assertTrue(wait_until(lambda: len(self.display.windows_named("morvenline")) >
+                                   len(self.main_windows), 30, 0.1), "no print question")
+        self.keys.press("F11")
         self.keys.answer_dialog("morvenline", "Return", self.main_windows)
         order = self.new_order(HARBOUR, known)
         self.assertEqual(order["items"][0]["quantity"], 2)
@@ -214,6 +243,9 @@ class RoadTest(RoadCase):
         self.assertEqual(text.splitlines()[-1].split()[0], "cut", text)
         # The Tamil receipt really is on the paper: plenty of black among the raster's dots.
         self.assertGreater(os.path.getsize(picture["png"]), 2000)
+        time.sleep(1)
+        self.assertEqual(len(self.service.orders(HARBOUR)), len(known) + 1)
+        self.assertTrue(self.printer.jobs.empty(), "a second job reached the printer")
 
 
 if __name__ == "__main__":
