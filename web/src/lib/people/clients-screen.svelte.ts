@@ -10,7 +10,7 @@ import {
 // The state that both clients screens share: the list, the add dialog, one busy flag for loading
 // and saving, and the red and green banners.
 
-export function clients_screen(data: () => ClientsPageData) {
+export function clients_screen(data: () => ClientsPageData, fetcher: typeof fetch = fetch) {
   const s = $state({
     clients: [] as Client[],
     dialogOpen: false,
@@ -23,7 +23,7 @@ export function clients_screen(data: () => ClientsPageData) {
   async function load(): Promise<void> {
     s.busy = true;
     s.error = null;
-    const outcome = await load_clients(data());
+    const outcome = await load_clients(data(), fetcher);
     if (outcome.kind === 'loaded') s.clients = outcome.clients;
     else if (outcome.kind === 'failed') s.error = outcome.error;
     s.busy = false;
@@ -34,9 +34,9 @@ export function clients_screen(data: () => ClientsPageData) {
     s.busy = true;
     s.error = null;
     s.success = null;
-    const outcome = await add_client(data(), { ...s.form });
-    if (outcome.kind === 'skipped' || (outcome.kind === 'failed' && !s.form.phone)) {
-      if (outcome.kind === 'failed') s.error = outcome.error;
+    const outcome = await add_client(data(), { ...s.form }, fetcher);
+    if (outcome.kind === 'stopped') {
+      s.error = outcome.error;
       s.busy = false;
       return;
     }

@@ -61,7 +61,10 @@ export async function load_clients(
 }
 
 export type ClientAdd =
-  { kind: 'added'; success: string } | { kind: 'failed'; error: string } | { kind: 'skipped' };
+  | { kind: 'added'; success: string }
+  | { kind: 'failed'; error: string }
+  /** Stopped before any request: no phone (with its error text), or no address. */
+  | { kind: 'stopped'; error: string | null };
 
 /** Posts a new client; the phone goes without its leading and trailing blanks. */
 export async function add_client(
@@ -70,11 +73,11 @@ export async function add_client(
   fetcher: typeof fetch = fetch,
   token: () => string | null = currentToken,
 ): Promise<ClientAdd> {
-  if (!form.phone) return { kind: 'failed', error: 'Phone number is required.' };
+  if (!form.phone) return { kind: 'stopped', error: 'Phone number is required.' };
   const body: NewClient = { ...form, phone: form.phone.trim() };
   const bearer = String(token());
   const url = build_clients_url(data);
-  if (url === '') return { kind: 'skipped' };
+  if (url === '') return { kind: 'stopped', error: null };
   try {
     const answer = await requestJson(url, 'POST', bearer, body, fetcher);
     if (!accepted(answer)) {

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { MISSING_API_DATA } from '$lib/api/service';
 import { json, startLoopbackService, type Reply } from '$lib/testing/loopback-service';
+import { installWebStorage } from '$lib/testing/web-storage';
 import {
   add_client,
   admin_address,
@@ -10,6 +11,7 @@ import {
   load_clients,
   name_badge,
 } from './clients';
+import { clients_screen } from './clients-screen.svelte';
 import { add_user, load_users, role_label } from './users';
 import { edit_waiter_form, switch_waiter, waiter_body } from './waiters';
 
@@ -179,5 +181,37 @@ describe('people calls over HTTP', () => {
       ok: false,
       alert: 'Only administrators may do this',
     });
+  });
+});
+
+describe('clients screen banners', () => {
+  it('the timer of an earlier add clears the banners of a later one early', async () => {
+    installWebStorage().session.setItem('bauth', 'tok');
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const answers = [
+      { status: false, message: 'Exists' },
+      { status: true, clients: [] },
+      { status: true },
+      { status: true, clients: [{ id: 1, phone: '2' }] },
+    ];
+    // In-process answers, so that the fake clock governs the whole exchange.
+    const fetcher = (async () =>
+      new Response(JSON.stringify(answers.shift()), { status: 200 })) as typeof fetch;
+    const screen = clients_screen(() => ({ public_url: 'http://h/', restaurant: 'demo' }), fetcher);
+    const submit = { preventDefault() {} } as SubmitEvent;
+    screen.state.form.phone = '1';
+    await screen.add(submit);
+    expect(screen.state.error).toBe('Exists');
+    vi.advanceTimersByTime(3000);
+    screen.state.form.phone = '2';
+    await screen.load();
+    await screen.add(submit);
+    expect(screen.state.success).toBe('Client created successfully.');
+    expect(screen.state.clients).toEqual([{ id: 1, phone: '2' }]);
+    vi.advanceTimersByTime(2000);
+    expect(screen.state.success).toBeNull();
+    log.mockRestore();
+    vi.useRealTimers();
   });
 });
