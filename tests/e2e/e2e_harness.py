@@ -205,15 +205,21 @@ class Session:
                                        env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                        start_new_session=True)
         self.base = f"http://127.0.0.1:{self.port}"
-        if not wait_until(self._ready, 20, 0.1):
-            raise RuntimeError("WebKitWebDriver did not answer")
-        status, body = http_json("POST", f"{self.base}/session", {"capabilities": {"alwaysMatch": {
-            "browserName": BROWSER_NAME,
-            "browserVersion": BROWSER_VERSION,
-            "webkitgtk:browserOptions": {"binary": APP, "args": []},
-        }}}, timeout=90)
-        if status != 200:
-            raise RuntimeError(f"no session: {status} {body}")
+        self.id = None
+        try:
+            if not wait_until(self._ready, 20, 0.1):
+                raise RuntimeError("WebKitWebDriver did not answer")
+            status, body = http_json("POST", f"{self.base}/session", {"capabilities": {
+                "alwaysMatch": {
+                    "browserName": BROWSER_NAME,
+                    "browserVersion": BROWSER_VERSION,
+                    "webkitgtk:browserOptions": {"binary": APP, "args": []},
+                }}}, timeout=90)
+            if status != 200:
+                raise RuntimeError(f"no session: {status} {body}")
+        except BaseException:
+            self.close()
+            raise
         self.id = body["value"]["sessionId"]
         self.capabilities = body["value"]["capabilities"]
 
@@ -304,20 +310,23 @@ class Session:
         self.command("POST", "/window", {"handle": handle})
 
     def close(self):
-        if self.driver.poll() is None:
+        """Ends the session (the driver closes the executable's windows, so it exits), then the
+        driver and whatever of its process group is left."""
+        if self.driver.poll() is None and self.id is not None:
             try:
                 http_json("DELETE", f"{self.base}/session/{self.id}", timeout=20)
-            except (OSError, AttributeError):
+            except OSError:
                 pass
+        for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
-                os.killpg(self.driver.pid, signal.SIGTERM)
+                os.killpg(self.driver.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
                 self.driver.wait(10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.driver.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                self.driver.wait()
+            except subprocess.TimeoutExpired:
+                pass
+            time.sleep(0.2)  # the rest of the group (the executable, its web processes)
         self.log.close()
 
 
