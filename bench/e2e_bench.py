@@ -48,8 +48,18 @@ def median(values):
     return statistics.median(values) * 1000
 
 
+# When the page's last order request started and ended, in seconds since 1970 (resource timing).
+ORDER_REQUEST = """
+const entries = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/orders/add'));
+const last = entries[entries.length - 1];
+return last ? [(performance.timeOrigin + last.startTime) / 1000,
+               (performance.timeOrigin + last.responseEnd) / 1000] : null;
+"""
+
+
 def submit_and_print(b, rounds):
     to_question, to_last_byte, connect = [], [], []
+    to_request, request, to_dialog = [], [], []
     for _ in range(rounds):
         b.add("Idli", 2)
         b.add("Masala Dosa")
@@ -71,6 +81,10 @@ def submit_and_print(b, rounds):
         last_byte = os.stat(job["bin"]).st_mtime_ns / 1e9
         to_question.append(shown - start)
         to_last_byte.append(last_byte - answered)
+        sent, answered_by_service = b.page.execute(ORDER_REQUEST)
+        to_request.append(sent - start)
+        request.append(answered_by_service - sent)
+        to_dialog.append(shown - answered_by_service)
         wait_until(lambda: b.page.text(b.page.wait_for('[data-testid="total-amount"]')) == "₹0.00",
                    10, 0.05)
         t = time.perf_counter()
@@ -81,8 +95,12 @@ def submit_and_print(b, rounds):
         time.sleep(0.5)
     q, p = median(to_question), median(to_last_byte)
     print(f"Submit & Print, median of {rounds} (ms):")
-    print(f"  F11 -> print question shown:        {q:8.1f}  (check, order stored, dialog;"
-          " xdotool and window polling add ~10 ms)")
+    print(f"  F11 -> print question shown:        {q:8.1f}")
+    print(f"    F11 -> order request sent:        {median(to_request):8.1f}  (key to the page,"
+          " reachability check, bill assembly)")
+    print(f"    order request to its answer:      {median(request):8.1f}  (reference service)")
+    print(f"    answer -> question on screen:     {median(to_dialog):8.1f}  (native dialog mapped;"
+          " found by polling xdotool)")
     print(f"  OK  -> bill's last byte at printer: {p:8.1f}")
     print(f"  F11 -> last byte, machine time:     {q + p:8.1f}")
     print(f"  bare TCP connect+close to printer:  {median(connect):8.2f}")
