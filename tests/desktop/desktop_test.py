@@ -129,6 +129,13 @@ class BridgeTest(DesktopCase):
         self.assertEqual({m["event"] for m in r["seen"]["any"]}, {"test://note"})
         self.assertEqual([m["id"] for m in r["seen"]["main"]], [r["ids"]["main"]] * 2)
 
+    def test_every_call_of_a_long_mixed_run_is_answered(self):
+        # Resolving and rejecting calls interleaved, tens of thousands of them: each gets its reply
+        # and the application stays up.
+        app = self.start(self.page("stress.html", n=3000, skip="bare"))
+        self.assertEqual(self.server.expect("done", timeout=240), {"total": 18000 * 2})
+        self.assertIsNone(app.process.poll())
+
 
 class WindowsTest(DesktopCase):
     def test_page_created_window_and_web_view(self):

@@ -18,52 +18,52 @@ namespace morvenline::framework {
 
 namespace {
 
-// Replies are built as JS values in one context of the main thread.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
-void finish(WebKitScriptMessageReply* reply, const Outcome<nlohmann::json>& outcome) {
+// A reply travels as one JSON text, built in the JS context of the message it answers; the bridge
+// script parses it.
+void finish(WebKitScriptMessageReply* reply, JSCContext* context,
+            const Outcome<nlohmann::json>& outcome) {
   nlohmann::json envelope = outcome.ok() ? nlohmann::json{{"ok", true}, {"v", outcome.value()}}
                                          : nlohmann::json{{"ok", false}, {"e", outcome.error()}};
   const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  JSCValue* value = jsc_value_new_from_json(reply_context(), text.c_str());
-  if (value == nullptr) {
-    webkit_script_message_reply_return_error_message(reply, "reply is not valid JSON");
-  } else {
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-  }
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
   webkit_script_message_reply_unref(reply);
+  g_object_unref(context);
 }
 
 // The one reply of a call. Whoever drops the last copy of the responder without replying makes
 // the call reject, so that no page waits for ever.
 struct PendingReply {
   WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;
   std::string name;
   std::atomic<bool> answered{false};
 
   ~PendingReply() {
     if (answered.exchange(true)) return;
     auto* pending = reply;
+    auto* in = context;
     auto text = "Command " + name + " ended without a reply";
-    queue_on_main([pending, text] { finish(pending, failure<nlohmann::json, std::string>(text)); });
+    queue_on_main(
+        [pending, in, text] { finish(pending, in, failure<nlohmann::json, std::string>(text)); });
   }
 };
 
-Responder make_responder(WebKitScriptMessageReply* reply, const std::string& name) {
+Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context,
+                         const std::string& name) {
   auto state = std::make_shared<PendingReply>();
   state->reply = webkit_script_message_reply_ref(reply);
+  state->context = JSC_CONTEXT(g_object_ref(context));
   state->name = name;
   auto deliver = [state](Outcome<nlohmann::json> outcome) {
     if (state->answered.exchange(true)) return;
     if (on_main_thread()) {
-      finish(state->reply, outcome);
+      finish(state->reply, state->context, outcome);
     } else {
       auto* pending = state->reply;
-      queue_on_main([pending, outcome = std::move(outcome)] { finish(pending, outcome); });
+      auto* in = state->context;
+      queue_on_main([pending, in, outcome = std::move(outcome)] { finish(pending, in, outcome); });
     }
   };
   return Responder{std::make_shared<std::function<void(Outcome<nlohmann::json>)>>(deliver)};
@@ -103,7 +103,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   std::string name = message["c"].get<std::string>();
   nlohmann::json args = nlohmann::json::object();
   if (auto it = message.find("a"); it != message.end()) args = std::move(*it);
-  auto responder = make_responder(reply, name);
+  auto responder = make_responder(reply, jsc_value_get_context(value), name);
   route_call(app, std::move(name), std::move(args), source.window_label, source.webview_label,
              std::move(responder));
   return TRUE;
@@ -133,9 +133,9 @@ void attach_bare_handler(WebKitUserContentManager* manager) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "morvenline_bare",
                                                                          nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::morvenline_bare",
-                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue*,
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message,
                                   WebKitScriptMessageReply* reply, gpointer) -> gboolean {
-                     JSCValue* value = jsc_value_new_null(reply_context());
+                     JSCValue* value = jsc_value_new_null(jsc_value_get_context(message));
                      webkit_script_message_reply_return_value(reply, value);
                      g_object_unref(value);
                      return TRUE;

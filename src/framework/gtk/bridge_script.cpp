@@ -34,7 +34,8 @@ constexpr const char* script_template = R"JS((function () {
       return Promise.reject(errorText(e));
     }
     return post(text).then(
-      function (reply) {
+      function (text) {
+        var reply = typeof text === "string" ? JSON.parse(text) : null;
         if (reply && reply.ok === true) return reply.v;
         throw reply && typeof reply.e === "string" ? reply.e : "invalid reply";
       },
