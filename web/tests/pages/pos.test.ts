@@ -381,11 +381,20 @@ describe('order entry: submit and print', () => {
       const g = canvas.getContext('2d')!;
       g.drawImage(img, 0, 0);
       const { data } = g.getImageData(0, 0, img.width, img.height);
-      let n = 0;
-      for (let i = 0; i < data.length; i += 4) if (data[i] < 100 && data[i + 3] > 200) n++;
-      return n / (img.width * img.height);
+      const rows = new Array<number>(img.height).fill(0);
+      for (let i = 0; i < data.length; i += 4)
+        if (data[i] < 100 && data[i + 3] > 200) rows[Math.floor(i / 4 / img.width)]++;
+      // A table border runs across nearly the whole width; just above it lies the cell's padding, where
+      // only the upright borders are dark unless a text sits on the line.
+      const border = (y: number) => rows[y] > img.width * 0.9;
+      const crossed: number[] = [];
+      for (let y = 3; y < img.height; y++)
+        if (border(y) && !border(y - 1) && rows[y - 2] > 24) crossed.push(y);
+      return { share: rows.reduce((a, b) => a + b, 0) / (img.width * img.height), crossed };
     }, image);
-    expect(dark).toBeGreaterThan(0.01);
+    expect(dark.share).toBeGreaterThan(0.01);
+    // Every text stays inside its cell, clear of the border under it.
+    expect(dark.crossed).toEqual([]);
     // The receipt drew the Tamil names in the local typeface.
     const tamilFont = await s.page.evaluate(() =>
       document.fonts.check("12px 'Noto Sans Tamil'", 'இட்லி'),
