@@ -71,13 +71,17 @@ describe('admin home', () => {
   });
 });
 
-// The cashier column and top bar frame the cashier screens. A screen that this build does not
-// offer yet (shown as 501) has no chrome to check.
+// The cashier column and top bar frame every cashier screen: a screen that ends on the error page
+// instead fails the test.
 async function openCashierPage(page: Page, path: string): Promise<boolean> {
   await openWith(page, site, `/dash/${DEMO}/cashier/${path}`, cashierSession);
   const frame = page.getByTestId('cashier-sidebar').or(page.getByTestId('error-status'));
   await frame.first().waitFor();
-  return (await page.getByTestId('cashier-sidebar').count()) > 0;
+  expect(
+    await page.getByTestId('error-status').count(),
+    `/cashier/${path} shows the error page`,
+  ).toBe(0);
+  return true;
 }
 
 const CASHIER_PAGES = ['home', 'clients', 'dailyreport', 'daily_products_sales', 'monthlyreport'];
