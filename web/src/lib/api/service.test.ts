@@ -1,9 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { json, startLoopbackService } from '$lib/testing/loopback-service';
 import {
-  MISSING_API_DATA,
   callService,
-  clientsServiceUrl,
   failureText,
   restaurantListUrl,
   serviceHeaders,
@@ -30,23 +28,6 @@ describe('service URLs', () => {
     expect(restaurantListUrl('http://127.0.0.1:8787/')).toBe(
       'http://127.0.0.1:8787/opendata/restaurants',
     );
-  });
-
-  it.each([
-    ['http://h/', 'demo', 'clients', 'http://h/demo/clients'],
-    ['http://h///', 'demo', 'clients', 'http://h/demo/clients'],
-    ['http://h/NaN/', 'demo', 'clients', 'http://h/demo/clients'],
-    ['http://h/', 'NaN', 'clients', 'http://h/clients'],
-  ])('clients screens: %s + %s + %s', (base, slug, path, url) => {
-    expect(clientsServiceUrl(base, slug, path)).toBe(url);
-  });
-
-  it('clients screens send nothing without a base or a slug', () => {
-    const log = vi.spyOn(console, 'error').mockImplementation(() => {});
-    expect(clientsServiceUrl('', 'demo', 'clients')).toBeNull();
-    expect(clientsServiceUrl('http://h/', null, 'clients')).toBeNull();
-    expect(log).toHaveBeenCalledWith(MISSING_API_DATA);
-    log.mockRestore();
   });
 
   it('sends the JSON content type always and the bearer token when given', () => {

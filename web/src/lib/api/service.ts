@@ -19,29 +19,6 @@ export function serviceUrl(base: string, slug: string, path: string): string {
   return `${base}${slug}/${path}`;
 }
 
-/**
- * The clients screens' form of the URL: "NaN" segments and the base's trailing slashes are
- * dropped first; null (after logging) when the base or the slug is missing.
- */
-export function clientsServiceUrl(
-  base: string | null | undefined,
-  slug: string | null | undefined,
-  path: string,
-): string | null {
-  if (!base || !slug) {
-    console.error(MISSING_API_DATA);
-    return null;
-  }
-  const dropNaN = (text: string) =>
-    text
-      .split('/')
-      .filter((segment) => segment !== 'NaN')
-      .join('/');
-  const cleanBase = dropNaN(base).replace(/\/+$/, '');
-  const rest = [slug, path].map(dropNaN).join('/').replace(/^\/+/, '');
-  return `${cleanBase}/${rest}`;
-}
-
 export type Headers = Record<string, string>;
 
 /** Headers of a restaurant call: JSON content type, and the bearer token when one is given. */
