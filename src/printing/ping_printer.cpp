@@ -12,6 +12,13 @@ namespace morvenline {
 namespace {
 constexpr auto ping_timeout = std::chrono::seconds(2);
 constexpr std::string_view command = "ping_printer";
+
+// Each line goes out in one piece, so that the lines of checks running at the same time never
+// interleave.
+void write_line(std::ostream& out, const std::string& line) {
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
+  out.flush();
+}
 }  // namespace
 
 CommandReply ping_printer_to(const CommandArgs& args, std::ostream& out) {
@@ -21,20 +28,19 @@ CommandReply ping_printer_to(const CommandArgs& args, std::ostream& out) {
   if (!port.ok()) return failure<nlohmann::json>(std::move(port.error()));
 
   const std::string address = ip.value() + ":" + std::to_string(port.value());
-  out << "Pinging printer at " << address << '\n' << std::flush;
+  write_line(out, "Pinging printer at " + address + "\n");
 
   auto socket_address = parse_socket_address(address);
   if (!socket_address) return failure<nlohmann::json>(std::string("invalid socket address syntax"));
 
   auto connection = connect_printer_at(*socket_address, ping_timeout);
   if (!connection.ok()) {
-    out << "Failed to connect to printer at " << address << ": " << connection.error().message
-        << '\n'
-        << std::flush;
+    write_line(out, "Failed to connect to printer at " + address + ": " +
+                        connection.error().message + "\n");
     return success(nlohmann::json(false));
   }
   close_printer(connection.value());
-  out << "Successfully connected to printer at " << address << '\n' << std::flush;
+  write_line(out, "Successfully connected to printer at " + address + "\n");
   return success(nlohmann::json(true));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "ip_address.hpp"
 #include "socket_address.hpp"
 
 namespace morvenline {
@@ -146,11 +147,15 @@ Connected connect_printer_by_name(const std::string& host, std::uint16_t port) {
 
 Connected connect_printer_by_ip(const std::string& ip, std::uint16_t port,
                                 std::chrono::milliseconds timeout) {
-  std::error_code ec;
-  auto address = asio::ip::make_address(ip, ec);
-  if (ec || ip.find('%') != std::string::npos)
-    return failure<PrinterConnection>(PrinterError{"Input", "invalid IP address syntax"});
-  return connect_endpoint(asio::ip::tcp::endpoint(address, port), timeout, timeout);
+  // Our own reading, not the platform's: some platforms take "1.2.3" or "192.168.0.050" for
+  // another address than the one meant. A text that does not read never reaches a socket.
+  auto address = parse_ip_address(ip);
+  if (!address) return failure<PrinterConnection>(io_error("invalid IP address syntax"));
+  SocketAddress endpoint;
+  endpoint.v6 = address->v6;
+  endpoint.bytes = address->bytes;
+  endpoint.port = port;
+  return connect_endpoint(to_endpoint(endpoint), timeout, timeout);
 }
 
 Connected connect_printer_at(const SocketAddress& address, std::chrono::milliseconds timeout) {

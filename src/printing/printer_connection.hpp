@@ -31,8 +31,8 @@ struct PrinterConnection {
 Outcome<PrinterConnection, PrinterError> connect_printer_by_name(const std::string& host,
                                                                  std::uint16_t port);
 
-// Report and image: IP address only (else Input "invalid IP address syntax"); `timeout` bounds the
-// connect and every later write.
+// Report and image: a plain IP address only (else Io "invalid IP address syntax", and no socket is
+// opened; see ip_address.hpp); `timeout` bounds the connect and every later write.
 Outcome<PrinterConnection, PrinterError> connect_printer_by_ip(const std::string& ip,
                                                                std::uint16_t port,
                                                                std::chrono::milliseconds timeout);

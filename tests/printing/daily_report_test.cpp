@@ -166,7 +166,7 @@ TEST(PrintDailyReport, ConnectFailuresAreRenderedTwice) {
     std::string reply_pattern;
   } cases[] = {
       {"printer.local", 9100,
-       "Daily report print failed: Io(\"Input(\\\"invalid IP address syntax\\\")\")"},
+       "Daily report print failed: Io(\"Io(\\\"invalid IP address syntax\\\")\")"},
       {"127.0.0.1", closed.port(),
        "Daily report print failed: Io(\"Io(\\\"Connection refused (os error 111)\\\")\")"},
   };

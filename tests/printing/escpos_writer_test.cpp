@@ -233,9 +233,9 @@ TEST(PrinterError, RenderingQuotesAndEscapesTheMessage) {
             "Input(\"say \\\"hi\\\"\\\\ now\\nthen\\ttab\\r\\u{7}\")");
   // A rendering wrapped in a new Io error, as the report and image commands do for a failed
   // connection.
-  PrinterError inner{"Input", "invalid IP address syntax"};
+  PrinterError inner{"Io", "invalid IP address syntax"};
   EXPECT_EQ(render_printer_error({"Io", render_printer_error(inner)}),
-            "Io(\"Input(\\\"invalid IP address syntax\\\")\")");
+            "Io(\"Io(\\\"invalid IP address syntax\\\")\")");
 }
 
 }  // namespace

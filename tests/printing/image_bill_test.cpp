@@ -199,7 +199,7 @@ TEST_F(ImageBill, PrintFailuresStillDeleteTheSavedFile) {
       {"width 580", picture, "127.0.0.1", 580,
        "Print failed: Input(\"bit image max width must be a multiple of 8\")"},
       {"host name", picture, "printer.local", 576,
-       "Print failed: Io(\"Input(\\\"invalid IP address syntax\\\")\")"},
+       "Print failed: Io(\"Io(\\\"invalid IP address syntax\\\")\")"},
       {"not a PNG", "aGVsbG8gcHJpbnRlcg==", "127.0.0.1", 576, "Print failed: Io(\""},
   };
   for (const auto& c : cases) {

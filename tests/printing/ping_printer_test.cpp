@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "printing/socket_address.hpp"
 #include "support/loopback_listener.hpp"
@@ -165,6 +168,37 @@ TEST(PingPrinter, TheCommandWritesItsLinesToStandardOutput) {
   const std::string address = "127.0.0.1:" + std::to_string(printer.port());
   EXPECT_EQ(output, "Pinging printer at " + address + "\nSuccessfully connected to printer at " +
                         address + "\n");
+}
+
+TEST(PingPrinter, ConcurrentChecksWriteWholeLines) {
+  // Eight checks at once, answered and refused, all writing to the one standard output: every line
+  // comes out whole, none broken by another check's text. Several rounds, for the threads to meet.
+  LoopbackListener printer;
+  ClosedPort closed;
+  const std::string up = "127.0.0.1:" + std::to_string(printer.port());
+  const std::string down = "127.0.0.1:" + std::to_string(closed.port());
+  const std::set<std::string> expected = {
+      "Pinging printer at " + up,
+      "Successfully connected to printer at " + up,
+      "Pinging printer at " + down,
+      "Failed to connect to printer at " + down + ": Connection refused (os error 111)",
+  };
+  constexpr int rounds = 25, checks = 8;
+  testing::internal::CaptureStdout();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < checks; ++i)
+      threads.emplace_back([&, i] {
+        const std::uint16_t port = i % 2 ? closed.port() : printer.port();
+        ping_printer(CommandArgs{{{"ip", "127.0.0.1"}, {"port", port}}, false});
+      });
+    for (auto& thread : threads) thread.join();
+  }
+  std::istringstream output(testing::internal::GetCapturedStdout());
+  int lines = 0;
+  for (std::string line; std::getline(output, line); ++lines)
+    ASSERT_EQ(expected.count(line), 1u) << "broken line: " << line;
+  EXPECT_EQ(lines, rounds * checks * 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "printing/ip_address.hpp"
 #include "printing/socket_address.hpp"
 #include "support/loopback_listener.hpp"
 
@@ -75,9 +76,11 @@ TEST(PrinterConnection, ByIpAcceptsOnlyAnIpAddress) {
   for (const char* ip : {"localhost", "printer.local", "192.168.0.050", "1.2.3", "256.1.1.1", "",
                          " 127.0.0.1", "127.0.0.1 ", "127.0.0.1:9100", "[::1]", "fe80::1%1"}) {
     SCOPED_TRACE(std::string("'") + ip + "'");
+    // Refused by the reading first, so a faulty reading can never connect anywhere from here.
+    ASSERT_FALSE(parse_ip_address(ip).has_value());
     auto connection = connect_printer_by_ip(ip, 9100, 3s);
     ASSERT_FALSE(connection.ok());
-    EXPECT_EQ(render_printer_error(connection.error()), "Input(\"invalid IP address syntax\")");
+    EXPECT_EQ(render_printer_error(connection.error()), "Io(\"invalid IP address syntax\")");
   }
 }
 
