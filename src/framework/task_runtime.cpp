@@ -1,20 +1,30 @@
 #include "task_runtime.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace morvenline::framework {
 namespace {
 
-// A fixed pool of detached workers sharing one queue. Made on the first task and never torn
-// down: tasks still running when the process ends are abandoned.
+// An elastic pool of detached workers sharing one queue. A task never waits behind busy workers:
+// when no worker is idle, a new one starts, so commands that block for a long time (a bill to a
+// printer that never answers) cannot hold back the others (a ping with its 2 s bound). Up to one
+// worker per core stays once started; the others end after a while without work. Made on the
+// first task and never torn down: tasks still running when the process ends are abandoned.
+constexpr auto spare_worker_idle_time = std::chrono::seconds(30);
+
 struct TaskPool {
   std::mutex mutex;
   std::condition_variable queued;
   std::deque<std::function<void()>> tasks;
+  std::size_t workers = 0;
+  std::size_t idle = 0;  // workers waiting for a task
+  const std::size_t kept_workers = std::max(1u, std::thread::hardware_concurrency());
 };
 
 void work(TaskPool& pool) {
@@ -22,7 +32,17 @@ void work(TaskPool& pool) {
     std::function<void()> task;
     {
       std::unique_lock lock(pool.mutex);
-      pool.queued.wait(lock, [&] { return !pool.tasks.empty(); });
+      ++pool.idle;
+      const bool got =
+          pool.queued.wait_for(lock, spare_worker_idle_time, [&] { return !pool.tasks.empty(); });
+      --pool.idle;
+      if (!got) {
+        if (pool.workers > pool.kept_workers) {
+          --pool.workers;
+          return;
+        }
+        continue;
+      }
       task = std::move(pool.tasks.front());
       pool.tasks.pop_front();
     }
@@ -35,12 +55,7 @@ void work(TaskPool& pool) {
 }
 
 TaskPool& task_pool() {
-  static TaskPool* pool = [] {
-    auto* created = new TaskPool;
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < workers; ++i) std::thread(work, std::ref(*created)).detach();
-    return created;
-  }();
+  static TaskPool* pool = new TaskPool;
   return *pool;
 }
 
@@ -51,6 +66,19 @@ void spawn_task(std::function<void()> task) {
   {
     std::lock_guard lock(pool.mutex);
     pool.tasks.push_back(std::move(task));
+    // Every queued task has an idle worker of its own, or gets a new one.
+    if (pool.idle < pool.tasks.size()) {
+      try {
+        std::thread(work, std::ref(pool)).detach();
+        ++pool.workers;
+      } catch (const std::system_error&) {
+        // No thread to be had: the task waits for a worker that is already running, if any.
+        if (pool.workers == 0) {
+          pool.tasks.pop_back();
+          throw;
+        }
+      }
+    }
   }
   pool.queued.notify_one();
 }

@@ -4,7 +4,8 @@
 
 namespace morvenline::framework {
 
-// Starts `task` on a worker thread; nothing waits for it.
+// Starts `task` on a worker thread; nothing waits for it. A task starts at once, however many
+// others are still running (a new worker is started when none is idle).
 void spawn_task(std::function<void()> task);
 
 }  // namespace morvenline::framework

@@ -5,6 +5,7 @@
 
 #include "allow_list.hpp"
 #include "framework/embedded_assets.hpp"
+#include "framework/test_seams.hpp"
 #include "window_icon.hpp"
 
 namespace morvenline::host {
@@ -60,11 +61,10 @@ framework::WindowSettings main_window_settings() {
 }
 
 Outcome<framework::AppContext> build_app_context() {
-  // Test seam for the start-up tests, not a user option.
-  if (const char* fail = std::getenv("MORVENLINE_TEST_FAIL_APP_CONTEXT");
-      fail && std::string_view(fail) == "1")
+  // Test seam for the start-up tests, not a user option (never set in the shipped executable).
+  if (framework::test_seams().fail_app_context)
     return failure<framework::AppContext, std::string>(
-        "the application context failed on request (MORVENLINE_TEST_FAIL_APP_CONTEXT=1)");
+        "the application context failed on request of a test");
 
   framework::AppContext context;
   context.config = app_config();

@@ -14,8 +14,9 @@ inline constexpr const char* kIdentifier = "com.morvenline.pc";
 framework::WindowSettings main_window_settings();
 
 // The whole context, with the asset table of the executable (framework::embedded_asset_table()).
-// Fails only through the test seam: when MORVENLINE_TEST_FAIL_APP_CONTEXT is "1" (used by the
-// start-up tests to provoke a failed start; not a user setting).
+// Fails only through the test seam: when a test executable sets `fail_app_context`
+// (MORVENLINE_TEST_FAIL_APP_CONTEXT=1 there; used by the start-up tests to provoke a failed start;
+// not a user setting).
 Outcome<framework::AppContext> build_app_context();
 
 }  // namespace morvenline::host

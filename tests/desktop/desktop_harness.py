@@ -199,12 +199,13 @@ class App:
         return self.process.returncode, err
 
     def stop(self):
+        """Ends the process (if it still runs); keeps what it wrote in `output`."""
         if self.process.poll() is None:
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-            self.process.communicate()
+            self.output = self.process.communicate()
         else:
             # The engine's helper processes end with the application; make sure of it.
             try:

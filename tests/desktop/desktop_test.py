@@ -4,6 +4,7 @@ Usage: desktop_test.py <executable> [unittest names...]"""
 
 import os
 import shutil
+import socket
 import sys
 import tempfile
 import unittest
@@ -137,6 +138,51 @@ class BridgeTest(DesktopCase):
         self.assertIsNone(app.process.poll())
 
 
+class StuckPrinterTest(DesktopCase):
+    def test_bills_stuck_on_a_dead_printer_hold_back_no_other_command(self):
+        # A printer that never accepts a connection: a bill has no connect time-out of its own, so
+        # each one stays in its connection attempt. More of them than there are cores.
+        stuck = FullBacklogListener()
+        self.addCleanup(stuck.stop)
+        healthy = PrinterListener()
+        self.addCleanup(healthy.stop)
+        silent = FullBacklogListener()
+        self.addCleanup(silent.stop)
+        bills = 2 * (os.cpu_count() or 1) + 4
+        app = self.start(self.page("stuck.html", stuck=stuck.port, healthy=healthy.port,
+                                   silent=silent.port, bills=bills))
+        r = self.server.expect("stuck", timeout=60)
+        self.assertEqual(r["billsSettled"], 0, "the bills were meant to be stuck")
+        # A ping to a healthy printer answers true within its 2 s bound.
+        self.assertEqual((r["ping"]["ok"], r["ping"].get("value")), (True, True), r["ping"])
+        self.assertLess(r["ping"]["ms"], 2000)
+        for ping in r["pings"]:
+            self.assertEqual((ping["ok"], ping.get("value")), (True, True), ping)
+            self.assertLess(ping["ms"], 2000)
+        # A report to a silent printer fails within its 3 s (with a margin for the bridge).
+        report = r["dailyReport"]
+        self.assertEqual(report["error"],
+                         'Daily report print failed: Io("Io(\\"connection timed out\\")")')
+        self.assertGreater(report["ms"], 2900)
+        self.assertLess(report["ms"], 3000 + 1000)
+        print(f"ping while {bills} bills are stuck: {r['ping']['ms']:.1f} ms; 8 at once: "
+              f"{max(p['ms'] for p in r['pings']):.1f} ms at most; report to a silent printer: "
+              f"{report['ms']:.0f} ms", file=sys.stderr)
+
+        # Standard output: every line whole, the nine pings' and the bills' alike.
+        app.stop()
+        up = f"127.0.0.1:{healthy.port}"
+        lines = app.output[0].splitlines()
+        expected = {f"Pinging printer at {up}", f"Successfully connected to printer at {up}"}
+        expected |= {f"Printing bill (Order ID: STUCK-{n}) to printer 127.0.0.1:{stuck.port}"
+                     for n in range(bills)}
+        for line in lines:
+            self.assertIn(line, expected)
+        self.assertEqual(lines.count(f"Pinging printer at {up}"), 9)
+        self.assertEqual(lines.count(f"Successfully connected to printer at {up}"), 9)
+        self.assertEqual(len(lines), 18 + bills)
+
+
 class WindowsTest(DesktopCase):
     def test_page_created_window_and_web_view(self):
         self.start(self.page("windows.html"))
@@ -193,6 +239,47 @@ class WindowsTest(DesktopCase):
         self.assertEqual(after["windows"], {"ok": True, "value": ["main"]})
         self.assertEqual(after["name"], {"ok": True, "value": "Morvenline"})
         self.assertIsNone(app.process.poll(), "the application ended")
+
+
+class ShippedExecutableTest(DesktopCase):
+    SEAMS = {
+        "MORVENLINE_AUTOMATION": "1",
+        "MORVENLINE_TEST_START_PATH": "/child.html",
+        "MORVENLINE_BENCH_BARE_HANDLER": "1",
+        "MORVENLINE_TEST_FAIL_APP_CONTEXT": "1",
+    }
+
+    def test_the_shipped_executable_honours_no_test_seam(self):
+        shipped = os.environ["MORVENLINE_SHIPPED_APP"]
+        # The shipped executable does not even hold the names; the test executable does.
+        with open(shipped, "rb") as f:
+            shipped_bytes = f.read()
+        with open(EXECUTABLE, "rb") as f:
+            test_bytes = f.read()
+        for name in self.SEAMS:
+            self.assertNotIn(name.encode(), shipped_bytes, name)
+            self.assertIn(name.encode(), test_bytes, name)
+
+        # Each variable set on its own: the ordinary start (window main maximised, the process
+        # running, exit code 0 when the window is closed), as with none.
+        for name, value in self.SEAMS.items():
+            with self.subTest(name):
+                env = {name: value}
+                if name == "MORVENLINE_AUTOMATION":
+                    # What WebKitWebDriver sets: the address of the inspector server, on loopback.
+                    probe = socket.socket()
+                    probe.bind(("127.0.0.1", 0))
+                    env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{probe.getsockname()[1]}"
+                    probe.close()
+                app = App(shipped, self.display, extra_env=env)
+                self.addCleanup(app.stop)
+                window = self.display.wait_for_window("Morvenline")
+                self.assertIsNotNone(window, "window main did not map")
+                self.assertIsNone(app.process.poll(), "the application ended")
+                self.assertIn("_NET_WM_STATE_MAXIMIZED_VERT", self.display.window_state(window))
+                self.display.close_window(window)
+                code, _ = app.wait(30)
+                self.assertEqual(code, 0)
 
 
 class AutomationTest(DesktopCase):

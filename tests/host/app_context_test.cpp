@@ -8,6 +8,8 @@
 #include <tuple>
 
 #include "framework/embedded_assets.hpp"
+#include "framework/test_seams.hpp"
+#include "host/test_seams/environment_seams.hpp"
 
 namespace morvenline::host {
 namespace {
@@ -67,15 +69,49 @@ TEST(AppContext, IdentityWindowAndIcon) {
 
 TEST(AppContext, FailsThroughTheTestSeamOnly) {
   {
-    EnvironmentVariable seam("MORVENLINE_TEST_FAIL_APP_CONTEXT", "1");
-    const auto built = build_app_context();
-    ASSERT_FALSE(built.ok());
-    EXPECT_FALSE(built.error().empty());
+    // The library itself reads no environment: only a test executable's hook makes it fail.
+    EnvironmentVariable variable("MORVENLINE_TEST_FAIL_APP_CONTEXT", "1");
+    EXPECT_TRUE(build_app_context().ok());
+  }
+  framework::TestSeams seams;
+  seams.fail_app_context = true;
+  framework::set_test_seams(seams);
+  const auto built = build_app_context();
+  framework::set_test_seams({});
+  ASSERT_FALSE(built.ok());
+  EXPECT_FALSE(built.error().empty());
+}
+
+TEST(TestSeams, TheTestExecutablesReadThemFromTheEnvironment) {
+  {
+    EnvironmentVariable fail("MORVENLINE_TEST_FAIL_APP_CONTEXT", "1");
+    EnvironmentVariable path("MORVENLINE_TEST_START_PATH", "/bridge.html?report=1");
+    EnvironmentVariable bare("MORVENLINE_BENCH_BARE_HANDLER", "");
+    EnvironmentVariable automation("MORVENLINE_AUTOMATION", "1");
+    EnvironmentVariable inspector("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9");
+    const auto seams = test_seams_from_environment();
+    EXPECT_TRUE(seams.fail_app_context);
+    EXPECT_EQ(seams.start_path, "/bridge.html?report=1");
+    EXPECT_TRUE(seams.bare_handler);
+    EXPECT_TRUE(seams.automation);
   }
   for (const char* other : {"0", "", "yes", "1 "}) {
-    EnvironmentVariable seam("MORVENLINE_TEST_FAIL_APP_CONTEXT", other);
-    EXPECT_TRUE(build_app_context().ok()) << '"' << other << '"';
+    EnvironmentVariable fail("MORVENLINE_TEST_FAIL_APP_CONTEXT", other);
+    EnvironmentVariable automation("MORVENLINE_AUTOMATION", other);
+    EnvironmentVariable inspector("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9");
+    const auto seams = test_seams_from_environment();
+    EXPECT_FALSE(seams.fail_app_context) << '"' << other << '"';
+    EXPECT_FALSE(seams.automation) << '"' << other << '"';
   }
+  {
+    // Automation also needs WebKitWebDriver's inspector server.
+    EnvironmentVariable automation("MORVENLINE_AUTOMATION", "1");
+    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+    EXPECT_FALSE(test_seams_from_environment().automation);
+  }
+  const auto none = test_seams_from_environment();
+  EXPECT_FALSE(none.fail_app_context || none.bare_handler || none.automation);
+  EXPECT_EQ(none.start_path, "");
 }
 
 }  // namespace

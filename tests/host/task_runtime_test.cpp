@@ -62,6 +62,45 @@ TEST(TaskRuntime, AThrowingTaskDoesNotStopTheWorkers) {
   }
 }
 
+TEST(TaskRuntime, TasksStartWhileEveryWorkerIsHeld) {
+  // Twice as many tasks as cores (and more) stay blocked, as bills to a printer that never answers
+  // do; a task started after them still runs, and so does the next batch.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<unsigned> held = 0;
+  const unsigned blocking = 2 * cores + 3;
+  for (unsigned i = 0; i < blocking; ++i)
+    spawn_task([&] {
+      ++held;
+      {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+      }
+      --held;  // the last touch of this test's locals
+    });
+  std::vector<std::future<void>> quick;
+  for (int i = 0; i < 4; ++i) {
+    auto done = std::make_shared<std::promise<void>>();
+    quick.push_back(done->get_future());
+    spawn_task([done] { done->set_value(); });
+  }
+  for (auto& f : quick) EXPECT_EQ(f.wait_for(10s), std::future_status::ready);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (held < blocking && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(held, blocking) << "every blocking task runs at once";
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  while (held > 0 && std::chrono::steady_clock::now() < deadline + 10s)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(held, 0u);
+}
+
 TEST(Responder, DeliversTheFirstReplyOnlyEvenAcrossCopiesAndThreads) {
   std::atomic<int> calls = 0;
   Outcome<nlohmann::json> seen = success(nlohmann::json());

@@ -1,9 +1,8 @@
 #include "automation.hpp"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "../test_seams.hpp"
 #include "windows.hpp"
 
 namespace morvenline::framework {
@@ -40,9 +39,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 bool automation_requested() {
-  const char* seam = std::getenv("MORVENLINE_AUTOMATION");
-  return seam != nullptr && std::strcmp(seam, "1") == 0 &&
-         std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+  return test_seams().automation;
 }
 
 void enable_automation(App& app) {

@@ -1,7 +1,7 @@
 #pragma once
-// Test seam: lets WebKitWebDriver drive the application's web views. On only when the driver
-// started the process (it sets WEBKIT_INSPECTOR_SERVER) and MORVENLINE_AUTOMATION is "1"; the
-// product never sets it.
+// Test seam: lets WebKitWebDriver drive the application's web views. On only in a test executable
+// that WebKitWebDriver started with MORVENLINE_AUTOMATION=1 (test_seams.hpp); never in the shipped
+// executable.
 #include "app.hpp"
 
 namespace morvenline::framework {

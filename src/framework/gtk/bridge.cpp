@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "../permissions.hpp"
+#include "../test_seams.hpp"
 #include "bridge_script.hpp"
 #include "local_origin.hpp"
 #include "main_thread.hpp"
@@ -165,7 +166,7 @@ void attach_bridge(App& app, WebKitUserContentManager* manager, const std::strin
 
   webkit_user_content_manager_register_script_message_handler_with_reply(
       manager, bridge_handler_name, nullptr);
-  if (std::getenv("MORVENLINE_BENCH_BARE_HANDLER") != nullptr) attach_bare_handler(manager);
+  if (test_seams().bare_handler) attach_bare_handler(manager);
   auto* source = new MessageSource{&app, window_label, webview_label};
   g_signal_connect_data(
       manager, (std::string("script-message-with-reply-received::") + bridge_handler_name).c_str(),

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "../builder.hpp"
+#include "../test_seams.hpp"
 #include "app.hpp"
 #include "automation.hpp"
 #include "core_commands.hpp"
@@ -31,10 +32,12 @@ std::string page_origin(const AppContext& context) {
 }
 
 // Test seam: the desktop tests start window `main` on a page of their test build. Only a path on
-// the application's own origin is taken; the product never sets it.
+// the application's own origin is taken; the shipped executable never sets it.
 std::string start_url(const WindowSettings& window) {
-  const char* path = std::getenv("MORVENLINE_TEST_START_PATH");
-  if (path != nullptr && path[0] == '/' && path[1] != '/' && window.label == "main") return path;
+  const std::string& path = test_seams().start_path;
+  if (!path.empty() && path[0] == '/' && (path.size() == 1 || path[1] != '/') &&
+      window.label == "main")
+    return path;
   return window.url;
 }
 
