@@ -8,6 +8,7 @@
 #include "bridge.hpp"
 #include "events.hpp"
 #include "local_origin.hpp"
+#include "page_commands.hpp"
 
 namespace morvenline::framework {
 
@@ -164,6 +165,7 @@ WebKitWebView* new_webview(App& app, const std::string& window_label,
 
   auto* info = new WindowSignalData{&app, webview_label};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), info);
+  attach_page_commands(view);
   if (app.automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), info);
   g_signal_connect_data(
       view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), info,
