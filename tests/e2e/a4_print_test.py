@@ -1,5 +1,6 @@
 """The A4 sheets in the real executable: from the administrator's daily report to the A4 sheet of
-the chosen date, printed by the engine with Ctrl+P and from the page's context menu.
+the chosen date, printed by the engine with Ctrl+P and from the page's context menu; from the
+monthly report to the A4 sheets of the chosen month.
 
 The end-to-end executable sends a page's print to PDF files in MORVENLINE_PRINT_TO_FILE_DIR
 without the print dialog (the one thing it does otherwise than the product, which shows the
@@ -21,12 +22,14 @@ from road_test import DEMO, DEMO_NAME, RoadCase  # noqa: E402
 
 DAY = "2031-05-10"
 BILLS = 41
+MONTH = "2031-01"
+DAYS = 21
 PRINT_TIME = r"\d{2} [A-Z][a-z]{2} \d{4}, \d{2}:\d{2} [ap]m"
 
 
-def bill(i):
+def bill(i, created_at=None):
     return {
-        "created_at": f"{DAY} {8 + i // 60:02d}:{i % 60:02d}:00",
+        "created_at": created_at or f"{DAY} {8 + i // 60:02d}:{i % 60:02d}:00",
         "order_status": "completed", "order_type": "dining", "order_source": "own",
         "payment_method": "upi" if i % 3 == 0 else "cash", "payment_status": "paid",
         "total_amount": "10.00", "subtotal": "10.00", "tax_amount": "0.00",
@@ -71,6 +74,21 @@ class A4PrintTest(RoadCase):
         self.assertRegex(pages[2], rf"\b{BILLS}\s+QBN-")
         self.assertIn(f"₹ {BILLS * 10:.2f}", pages[2])
 
+    def set_field(self, css, value):
+        """A date or month field set as a user's choice in it is (input and change events)."""
+        field = self.page.wait_for(css)
+        self.page.execute(
+            "const field = arguments[0]; field.value = arguments[1];"
+            "field.dispatchEvent(new Event('input', { bubbles: true }));"
+            "field.dispatchEvent(new Event('change', { bubbles: true }));",
+            {"element-6066-11e4-a52e-4f735466cecf": field}, value)
+
+    def open_report(self, link, path):
+        self.choose_restaurant(DEMO_NAME)
+        self.sign_in(DEMO, "admin", "admin/home")
+        self.page.click(self.page.wait_for('[data-testid="admin-sidebar"] a', text=link))
+        self.page.wait_for_path(f"/dash/{DEMO}/admin/{path}")
+
     def main_window(self):
         window = self.display.wait_for_window("Morvenline")
         self.display.run("xdotool", "windowactivate", "--sync", window)
@@ -86,16 +104,8 @@ class A4PrintTest(RoadCase):
 
     def test_daily_report_leads_to_the_a4_sheet_which_prints_on_three_a4_pages(self):
         self.service.insert_orders(DEMO, [bill(i) for i in range(BILLS)])
-        self.choose_restaurant(DEMO_NAME)
-        self.sign_in(DEMO, "admin", "admin/home")
-        self.page.click(self.page.wait_for('[data-testid="admin-sidebar"] a', text="Daily Report"))
-        self.page.wait_for_path(f"/dash/{DEMO}/admin/dailyreport")
-        date = self.page.wait_for("#dr-date")
-        self.page.execute(
-            "const field = arguments[0]; field.value = arguments[1];"
-            "field.dispatchEvent(new Event('input', { bubbles: true }));"
-            "field.dispatchEvent(new Event('change', { bubbles: true }));",
-            {"element-6066-11e4-a52e-4f735466cecf": date}, DAY)
+        self.open_report("Daily Report", "dailyreport")
+        self.set_field("#dr-date", DAY)
         self.page.wait_for('[data-testid="list-heading"]', 30, f"Bills : {DAY}")
         self.page.click(self.page.wait_for("a", text="A4 Print"))
         self.page.wait_for_path(f"/dash/{DEMO}/admin/dailyprint/{DAY}")
@@ -103,7 +113,7 @@ class A4PrintTest(RoadCase):
             lambda: len(self.page.find_all('[data-testid="page-footer"]')) == 3, 30, 0.2))
 
         # Ctrl+P, as on the keyboard.
-        window = self.main_window()
+        self.main_window()
         self.keys.press("ctrl+p")
         self.check_sheets(self.printed(1))
 
@@ -120,6 +130,25 @@ class A4PrintTest(RoadCase):
         self.main_window()
         self.keys.press("alt+Left")
         self.page.wait_for_path(f"/dash/{DEMO}/admin/dailyreport")
+
+    def test_monthly_report_leads_to_the_a4_sheets_which_print_on_three_a4_pages(self):
+        self.service.insert_orders(
+            DEMO, [bill(i, f"{MONTH}-{i + 1:02d} 12:00:00") for i in range(DAYS)])
+        self.open_report("Monthly Report", "monthlyreport")
+        self.set_field("#mr-month", MONTH)
+        self.page.click(self.page.wait_for("a", text="A4 Print"))
+        self.page.wait_for_path(f"/dash/{DEMO}/admin/monthlyprint/{MONTH}")
+        self.page.wait_for('[data-testid="summary-table"]', 30)
+        self.main_window()
+        self.keys.press("ctrl+p")
+        pages = self.printed(1)
+        self.assertEqual(len(pages), 3, "\f".join(pages))
+        for n, text in enumerate(pages, 1):
+            self.assertRegex(text, rf"Page {n} / 3 \| Printed time: {PRINT_TIME}")
+            self.assertEqual("Monthly Summary" in text, n == 3, text)
+        self.assertIn(f"Monthly Payments Report : {MONTH}", pages[0])
+        self.assertEqual([len(re.findall(rf"\b{MONTH}-\d\d\b", text)) for text in pages],
+                         [20, 1, 0])
 
 
 if __name__ == "__main__":
