@@ -74,6 +74,12 @@ class Display:
         width, height = size.split("x")
         return int(width), int(height)
 
+    def window_position(self, window):
+        out = self.run("xdotool", "getwindowgeometry", window).stdout
+        place = [l for l in out.splitlines() if "Position" in l][0].split()[1]
+        x, y = place.split(",")
+        return int(x), int(y)
+
     def close_window(self, window):
         """What the user's close box or Alt+F4 does: the window manager asks the window to close."""
         self.run("xdotool", "windowactivate", "--sync", window)

@@ -17,8 +17,10 @@ EXECUTABLE = None
 
 
 class DesktopCase(unittest.TestCase):
+    window_manager = True
+
     def setUp(self):
-        self.display = Display()
+        self.display = Display(window_manager=self.window_manager)
         self.addCleanup(self.display.stop)
         self.server = ReportServer()
         self.addCleanup(self.server.stop)
@@ -71,6 +73,21 @@ class StartupTest(DesktopCase):
         code, err = app.wait(30)
         self.assertEqual(code, 101)
         self.assertIn("running the application", err)
+
+
+class BareDisplayTest(DesktopCase):
+    """A display without a window manager (Xvfb alone, as `xvfb-run scripts/run` gives)."""
+
+    window_manager = False
+
+    def test_main_window_fills_the_screen_when_no_window_manager_can_maximise_it(self):
+        self.start()
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window, "window main did not map")
+        # Nothing maximises it here: the window opens at the monitor's work area itself (the whole
+        # 1280 x 1024 screen, which no panel takes a part of).
+        self.assertEqual(self.display.window_geometry(window), (1280, 1024))
+        self.assertEqual(self.display.window_position(window), (0, 0))
 
 
 class BridgeTest(DesktopCase):

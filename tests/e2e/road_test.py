@@ -40,9 +40,13 @@ class RoadCase(unittest.TestCase):
         self.home = tempfile.mkdtemp(prefix="morvenline-e2e-")
         self.addCleanup(shutil.rmtree, self.home, True)
         self.keys = Keyboard(self.display)
-        self.page = Session(self.display, self.home)
+        self.page = Session(self.display, self.home, self.session_env())
         self.addCleanup(self.page.close)
         self.main_windows = self.display.windows_named("Morvenline")
+
+    def session_env(self):
+        """More environment for the executable."""
+        return None
 
     # Steps of the road.
     def button(self, text, timeout=30):

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -209,6 +210,49 @@ TEST(VirtualPrinterServer, StallModeAcceptsAndNeverReads) {
   EXPECT_EQ(jobs.count(), 0u);
   stop_virtual_printer(printer);
   EXPECT_EQ(jobs.count(), 0u);
+}
+
+TEST(VirtualPrinterServer, ARestartedPrinterGoesOnAfterTheJobsInItsFolder) {
+  TempDir dir;
+  auto print_once = [&](const std::string& text) {
+    Jobs jobs;
+    VirtualPrinter printer = start(options_for(dir), jobs);
+    {
+      Client c;
+      testing::connect_loopback(c, printer.port);
+      EXPECT_EQ(testing::send_all(c, escpos::text_line_buffered(text)), 0);
+    }
+    EXPECT_TRUE(jobs.wait_for(1));
+    stop_virtual_printer(printer);
+    return jobs.done.empty() ? std::string() : jobs.done[0].name;
+  };
+  EXPECT_EQ(print_once("first receipt"), "1");
+  EXPECT_EQ(print_once("second receipt"), "2");
+  EXPECT_EQ(print_once("third receipt"), "3");
+  // The receipts of the earlier runs are still there.
+  EXPECT_NE(testing::read_file(dir.path / "1.txt").find("first receipt"), std::string::npos);
+  EXPECT_NE(testing::read_file(dir.path / "2.txt").find("second receipt"), std::string::npos);
+  EXPECT_NE(testing::read_file(dir.path / "3.txt").find("third receipt"), std::string::npos);
+}
+
+TEST(VirtualPrinterServer, NextJobNumberFollowsTheHighestJobFile) {
+  struct Case {
+    std::vector<std::string> files;
+    int next;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1},
+      {{"1.bin", "1.txt", "1.png"}, 2},
+      {{"2.bin", "10.png", "9.txt"}, 11},  // numeric order, any one of the three files
+      {{"7.bin"}, 8},                      // a job whose transcript was never written
+      {{"notes.txt", "12a.bin", "30.log", "x.png"}, 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const std::string& name : c.files) std::ofstream(dir.path / name) << "x";
+    EXPECT_EQ(next_job_number(dir.path.string()), c.next) << ::testing::PrintToString(c.files);
+  }
+  EXPECT_EQ(next_job_number("/nonexistent/virtual-printer-out"), 1);
 }
 
 TEST(VirtualPrinterServer, OutputFolderThatCannotBeMadeIsAnError) {

@@ -1,7 +1,10 @@
 #include "job_files.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "escpos_decoder.hpp"
 #include "paper_events.hpp"
@@ -35,6 +38,22 @@ JobReport write_job_files(const std::string& dir, const std::string& name,
   auto png = write_png(paper, job.png_path);
   if (!png.ok()) job.error += (job.error.empty() ? "" : "; ") + png.error();
   return job;
+}
+
+int next_job_number(const std::string& dir) {
+  int highest = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    const std::string ext = path.extension().string();
+    if (ext != ".bin" && ext != ".txt" && ext != ".png") continue;
+    const std::string stem = path.stem().string();
+    int number = 0;
+    const auto [last, error] = std::from_chars(stem.data(), stem.data() + stem.size(), number);
+    if (error != std::errc{} || last != stem.data() + stem.size()) continue;
+    highest = std::max(highest, number);
+  }
+  return highest + 1;
 }
 
 std::string job_line(const JobReport& job) {

@@ -24,6 +24,11 @@ struct JobReport {
 JobReport write_job_files(const std::string& dir, const std::string& name,
                           std::span<const std::uint8_t> bytes, GlyphFont& font);
 
+// The number the next job in `dir` gets: one more than the highest job whose files (<n>.bin,
+// <n>.txt or <n>.png) are already there, 1 in an empty or missing folder. A restarted printer so
+// goes on after the jobs it printed before instead of writing over them.
+int next_job_number(const std::string& dir);
+
 // "job 3: 812 bytes, 0 unknown: out/3.bin out/3.txt out/3.png"
 std::string job_line(const JobReport& job);
 

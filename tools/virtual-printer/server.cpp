@@ -178,6 +178,7 @@ Outcome<VirtualPrinter, std::string> start_virtual_printer(const ServerOptions& 
   ServerState& s = *printer.state;
   s.options = options;
   s.on_job = std::move(on_job);
+  s.next_number = next_job_number(options.out_dir);
   std::string font_error;
   s.font = open_glyph_font(options.font_path, &font_error);
   if (!font_error.empty()) printer.font_warning = font_error + "; text is drawn as boxes";

@@ -1,9 +1,14 @@
 #include "windows.hpp"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include "../app_services.hpp"
 #include "bridge.hpp"
 #include "events.hpp"
 #include "local_origin.hpp"
+#include "page_commands.hpp"
 
 namespace morvenline::framework {
 
@@ -64,6 +69,37 @@ void on_destroy(GtkWidget*, gpointer data) {
   }
 }
 
+// Whether something on the display maximises a window that asks for it: on X11 only a window
+// manager that handles the maximised state does (under a bare X server the request goes nowhere).
+bool display_maximises(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkScreen* screen = gtk_window_get_screen(window);
+  if (GDK_IS_X11_SCREEN(screen)) {
+    return gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT")) &&
+           gdk_x11_screen_supports_net_wm_hint(
+               screen, gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  }
+#endif
+  (void)window;
+  return true;
+}
+
+// A maximised window where nothing maximises it: placed over the work area of the monitor it
+// opens on, which is what maximising would give.
+void fill_work_area(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return;
+  gtk_window_set_position(window, GTK_WIN_POS_NONE);
+  gtk_window_set_default_size(window, area.width, area.height);
+  gtk_window_move(window, area.x, area.y);
+}
+
 GtkWindow* new_window(App& app, const WindowOptions& options) {
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(widget);
@@ -77,7 +113,10 @@ GtkWindow* new_window(App& app, const WindowOptions& options) {
   if (options.x && options.y) {
     gtk_window_move(window, static_cast<int>(*options.x), static_cast<int>(*options.y));
   }
-  if (options.maximized) gtk_window_maximize(window);
+  if (options.maximized) {
+    gtk_window_maximize(window);
+    if (!display_maximises(window)) fill_work_area(window);
+  }
   set_window_icon(app, window);
 
   auto* info = new WindowSignalData{&app, options.label};
@@ -126,6 +165,7 @@ WebKitWebView* new_webview(App& app, const std::string& window_label,
 
   auto* info = new WindowSignalData{&app, webview_label};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), info);
+  attach_page_commands(view);
   if (app.automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), info);
   g_signal_connect_data(
       view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), info,

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO } from './support/pages';
+import { DEMO, waitForPath } from './support/pages';
 import { control } from './support/reference-service';
 import { insertOrders, openSignedIn, tokenFor, type OrderSeed } from './support/report-orders';
 
@@ -76,6 +76,33 @@ async function printed(page: Page, name: string): Promise<{ file: string; pages:
 
 const dailyPrint = (date: string) => `/dash/${DEMO}/admin/dailyprint/${date}`;
 const monthlyPrint = (month: string) => `/dash/${DEMO}/admin/monthlyprint/${month}`;
+
+describe('the way to the A4 sheets', () => {
+  it("the administrator's daily report leads to the A4 sheet of the chosen date, and back", async () => {
+    await openSignedIn(s.page, site, `/dash/${DEMO}/admin/dailyreport`, 'admin', token);
+    await s.page.getByLabel('Select Date').fill('2031-05-10');
+    await s.page.getByRole('link', { name: 'A4 Print' }).click();
+    await waitForPath(s.page, dailyPrint('2031-05-10'));
+    await expect.poll(() => s.page.getByTestId('page-footer').allInnerTexts()).toHaveLength(3);
+    expect(await s.page.getByTestId('bill-row').count()).toBe(41);
+    await s.page.goBack();
+    await waitForPath(s.page, `/dash/${DEMO}/admin/dailyreport`);
+    await s.page.getByRole('link', { name: 'A4 Print' }).waitFor();
+  });
+
+  it("the administrator's monthly report leads to the A4 sheets of the chosen month", async () => {
+    await openSignedIn(s.page, site, `/dash/${DEMO}/admin/monthlyreport`, 'admin', token);
+    // The month in the field, whether or not it was loaded with Submit.
+    await s.page.getByLabel('Month').fill('2031-01');
+    await s.page.getByRole('link', { name: 'A4 Print' }).click();
+    await waitForPath(s.page, monthlyPrint('2031-01'));
+    await s.page.getByTestId('summary-table').waitFor();
+    expect(await s.page.getByTestId('day-row').count()).toBe(21);
+    expect(await s.page.locator('.report-container').innerText()).toContain(
+      'Monthly Payments Report : 2031-01',
+    );
+  });
+});
 
 describe('daily payments print', () => {
   it.each([

@@ -107,6 +107,45 @@ const toasts = () =>
   s.page.evaluate(() => (window as unknown as { __toasts?: string[] }).__toasts ?? []);
 const encoded = (value: unknown) => encodeURIComponent(JSON.stringify(value));
 
+/**
+ * The ink of a picture, row by row: runs of rows that hold dark pixels ("bands": a line of text or a
+ * rule) and the rows that are dark across most of the width (the rules between the blocks).
+ */
+async function inkBands(pngBase64: string) {
+  return s.page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = img.width;
+    canvas.height = img.height;
+    const g = canvas.getContext('2d')!;
+    g.fillStyle = '#fff';
+    g.fillRect(0, 0, img.width, img.height);
+    g.drawImage(img, 0, 0);
+    const { data } = g.getImageData(0, 0, img.width, img.height);
+    const rows = new Array<number>(img.height).fill(0);
+    for (let i = 0; i < data.length; i += 4)
+      if (data[i] + data[i + 1] + data[i + 2] < 3 * 128) rows[Math.floor(i / 4 / img.width)]++;
+    const rule = (y: number) => rows[y] > img.width * 0.85;
+    const bands: { top: number; bottom: number; rule: boolean; mixed: boolean }[] = [];
+    for (let y = 0; y < img.height; y++) {
+      if (rows[y] === 0) continue;
+      const top = y;
+      while (y + 1 < img.height && rows[y + 1] > 0) y++;
+      const rules = Array.from({ length: y - top + 1 }, (_, k) => rule(top + k));
+      bands.push({
+        top,
+        bottom: y,
+        rule: rules.some(Boolean),
+        // A rule and a text in one run of inked rows: the text lies on the rule.
+        mixed: rules.some(Boolean) && !rules.every(Boolean),
+      });
+    }
+    return { width: img.width, height: img.height, bands };
+  }, pngBase64);
+}
+
 describe('Print Control Center', () => {
   it('draws the bill, prints it once on opening on the first printer, then asks to close', async () => {
     s.native.commands.set('print_image_bill', () => null);
@@ -138,6 +177,56 @@ describe('Print Control Center', () => {
     expect(await s.page.getByTestId('pcc-total').textContent()).toBe('₹140.00');
     const list = await s.page.getByTestId('pcc-printers').innerText();
     expect(list.replace(/\s+/g, ' ')).toBe('Front 127.0.0.1:9100 Parcel 127.0.0.2:9101');
+  });
+
+  it('the printed picture puts every text where the page shows it, clear of the rules', async () => {
+    s.native.commands.set('print_image_bill', () => null);
+    await s.page.setViewportSize({ width: 1280, height: 2400 });
+    const full = {
+      ...bill,
+      order_type: 'dining',
+      waiter_name: 'Lakshmi',
+      customer_name: 'Meena',
+      customer_phone: '9876543210',
+      tax_amount: '7.50',
+      order_items: [
+        bill.order_items[0],
+        {
+          ...bill.order_items[0],
+          product_id: '8',
+          product_name: 'Tea',
+          product_name_unicode: 'டீ',
+          quantity: 2,
+          unit_price: '25.00',
+          total_price: '50.00',
+        },
+      ],
+    };
+    await openCenter(encoded(full));
+    await expect
+      .poll(() => s.native.callsOf('print_image_bill').length, { timeout: 20_000 })
+      .toBe(1);
+    const printed = await inkBands(
+      String(s.native.callsOf('print_image_bill')[0].args.base64Image),
+    );
+    const shown = await inkBands(
+      (await s.page.locator('#thermal-bill-print').screenshot()).toString('base64'),
+    );
+    expect(printed.width).toBe(576);
+    expect(shown.width).toBe(576);
+    // The page itself keeps every text off the rules; so must the picture.
+    expect(shown.bands.filter((b) => b.mixed)).toEqual([]);
+    expect(printed.bands.filter((b) => b.mixed)).toEqual([]);
+    // Line for line, the picture's texts and rules lie at the rows the page shows them at.
+    const outline = (bands: typeof shown.bands) => bands.map((b) => [b.top, b.bottom, b.rule]);
+    expect(printed.bands.length).toBe(shown.bands.length);
+    printed.bands.forEach((band, i) => {
+      const seen = shown.bands[i];
+      expect(
+        [band.rule, Math.abs(band.top - seen.top) <= 2, Math.abs(band.bottom - seen.bottom) <= 2],
+        JSON.stringify({ printed: outline(printed.bands), shown: outline(shown.bands) }),
+      ).toEqual([seen.rule, true, true]);
+    });
   });
 
   it('a failed print stays open; another printer at 300 dpi prints 848 pixels wide', async () => {

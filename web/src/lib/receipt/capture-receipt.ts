@@ -1,6 +1,6 @@
-import html2canvas from 'html2canvas';
 import { tick } from 'svelte';
 import type { BillData } from '$lib/billing/records';
+import { render_element } from './render-element';
 
 // Capturing the compact Tamil receipt: the page's hidden host draws the bill, then the receipt
 // element is rendered to a PNG at twice its size.
@@ -33,7 +33,7 @@ export async function capture_receipt(
   await drawn();
   const element = document.getElementById(RECEIPT_ELEMENT_ID);
   if (!element) throw new Error(missing);
-  const canvas = await html2canvas(element, {
+  const canvas = await render_element(element, {
     scale: 2,
     useCORS: true,
     logging: false,
