@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import type { Browser } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, openWith, storage } from './support/pages';
+import { DEMO, openWith, storage, waitForPath } from './support/pages';
 
 const site = inject('siteUrl');
 
@@ -128,6 +128,33 @@ describe('cashier chrome', () => {
       windowLabel: 'OrderStatus-1',
       options: { url: `/dash/${DEMO}/cashier/order_status_change?token=tok-c` },
     });
+  });
+
+  it('every F6 opens a window: the numbering goes on across pages', async () => {
+    const f6Registrations = () =>
+      s.native
+        .callsOf('plugin:global-shortcut|register')
+        .filter((c) => (c.args.shortcuts as string[]).includes('F6')).length;
+    const windowLabels = () =>
+      s.native.callsOf('plugin:webview|create_webview').map((c) => c.args.windowLabel);
+    await openCashierPage(s.page, 'home');
+    await expect.poll(f6Registrations).toBe(1);
+    await s.native.press('F6');
+    await expect.poll(windowLabels).toEqual(['OrderStatus-1']);
+
+    // Another page, another column; the first window is still open.
+    await s.page.getByTestId('cashier-links').getByRole('link', { name: 'Clients' }).click();
+    await waitForPath(s.page, `/dash/${DEMO}/cashier/clients`);
+    await expect.poll(f6Registrations).toBe(2);
+    // The category area stays empty off the order-entry screen.
+    expect(await s.page.getByTestId('cashier-sidebar').textContent()).not.toContain(
+      'Loading Categories...',
+    );
+    await s.native.press('F6');
+    await expect.poll(windowLabels).toEqual(['OrderStatus-1', 'OrderStatus-2']);
+    await s.page.getByRole('button', { name: 'Order Status (F6)' }).click();
+    await expect.poll(windowLabels).toEqual(['OrderStatus-1', 'OrderStatus-2', 'OrderStatus-3']);
+    expect(s.console.filter((l) => l.includes('already exists'))).toEqual([]);
   });
 
   it('an empty user name shows "User" and still gets a drawn picture', async (ctx) => {

@@ -261,6 +261,16 @@ describe.each<[Role, string, string[]]>([
     await field.fill(freshDay());
     await expect.poll(bannerText).toContain('Error: Failed to load bills.');
     expect(await bannerText()).toContain('Click to dismiss');
+
+    // A failed answer that is not JSON is an exception, with the reading error's message.
+    await control(service, 'fail-next', {
+      status: 502,
+      body: 'Bad gateway',
+      method: 'GET',
+      path: '/orders/',
+    });
+    await field.fill(freshDay());
+    await expect.poll(bannerText).toMatch(/^Error: Error fetching bills: \S/);
   });
 });
 

@@ -95,7 +95,9 @@ describe('admin monthly report', () => {
       { status: 500, body: { status: false, message: 'Report store offline' } },
       'Report store offline',
     ],
-    [{ status: 500, body: '<html>' }, 'Failed to load monthly data.'],
+    [{ status: 500, body: { status: false } }, 'Failed to load monthly data.'],
+    // A failed answer is read as JSON: one that is not is an exception.
+    [{ status: 500, body: '<html>' }, /^Error fetching bills: .+/],
     [{ status: 200, body: { status: false } }, 'Failed to load bills'],
     [{ status: 200, body: '{not json' }, /^Error fetching bills: .+/],
   ])('a failure (%j) is alerted and the figures stay', async (failure, text) => {
@@ -146,6 +148,7 @@ describe('cashier monthly report', () => {
   );
 
   it('a failure empties the breakdown, keeps the cards and is dismissed by a click', async () => {
+    // A failed answer that is not JSON: the reading error, not the fallback text.
     const { page } = s;
     await openSignedIn(page, site, cashierReport, 'cashier', cashierToken);
     await page.getByLabel('Select Month').fill(SAMPLE_MONTH);
@@ -160,9 +163,7 @@ describe('cashier monthly report', () => {
     await page.getByRole('button', { name: 'Submit' }).click();
     const box = page.getByTestId('monthly-error');
     await expect.poll(() => box.count()).toBe(1);
-    expect(await box.innerText()).toMatch(
-      /^Error: Failed to load monthly data\.\s+Click to dismiss$/,
-    );
+    expect(await box.innerText()).toMatch(/^Error: Error fetching bills: .+\s+Click to dismiss$/);
     expect(await page.getByTestId('day-row').count()).toBe(0);
     expect(await page.getByTestId('no-rows').innerText()).toMatch(
       /No Data Found\s+No sales recorded for this month\./,

@@ -106,6 +106,10 @@ describe('order entry: menu and cart', () => {
     expect(await banner.textContent()).toBe('Menu locked');
     expect(await s.page.getByTestId('products-count').textContent()).toBe('0 Products');
     expect(await s.page.getByTestId('products-heading').textContent()).toBe(' - பட்டியல்');
+    // No categories: the column says it is still waiting for them.
+    expect(await s.page.getByTestId('cashier-sidebar').textContent()).toContain(
+      'Loading Categories...',
+    );
     await banner.click();
     expect(await banner.count()).toBe(0);
   });
@@ -329,6 +333,73 @@ describe('order entry: submit and print', () => {
     await banner.waitFor();
     expect(await banner.textContent()).toBe('Error: Failed to connect to printer');
     expect(await cartLines()).toBe(1);
+  });
+
+  it('after a failed text print, F11 prints the stored bill again; a changed cart is a new order', async () => {
+    s.native.commands.set('ping_printer', () => true);
+    s.native.commands.set('print_restaurant_bill', () => null);
+    await openPos(s, site, token);
+    const before = (await storedOrders(serviceUrl)).length;
+    const banner = s.page.getByTestId('error-banner');
+    const printed = () =>
+      s.native
+        .callsOf('print_restaurant_bill')
+        .map((c) => c.args.billData as { order_number: string; order_items: unknown[] })
+        .map((b) => [b.order_number, b.order_items.length]);
+    await card(s.page, 'Idli').click();
+
+    // Twice the printer fails: the cart and the banner stay, and one order is stored.
+    for (const n of [1, 2]) {
+      s.native.failNext.set('print_restaurant_bill', `Failed to connect to printer (${n})`);
+      s.native.dialogAnswers.push(true);
+      await s.native.press('F11');
+      await expect
+        .poll(() => banner.textContent())
+        .toBe(`Error: Failed to connect to printer (${n})`);
+      await expect.poll(() => s.page.getByTestId('submit-button').isEnabled()).toBe(true);
+      expect(await cartLines()).toBe(1);
+    }
+    const orders = await storedOrders(serviceUrl);
+    expect(orders).toHaveLength(before + 1);
+    const placed = String(orders.reduce((a, b) => (b.id > a.id ? b : a)).id);
+    expect(printed()).toEqual([
+      [placed, 1],
+      [placed, 1],
+    ]);
+
+    // One more product: a new order, which prints, and the screen resets.
+    await card(s.page, 'Medu Vada').click();
+    s.native.dialogAnswers.push(true);
+    await s.native.press('F11');
+    await expect.poll(() => cartLines()).toBe(0);
+    const after = await storedOrders(serviceUrl);
+    expect(after).toHaveLength(before + 2);
+    const newest = after.reduce((a, b) => (b.id > a.id ? b : a));
+    expect(newest.items.map((i) => i.product_id)).toEqual([1, 5]);
+    expect(printed().at(-1)).toEqual([String(newest.id), 2]);
+    await expect.poll(() => toastTexts(s.page)).toContain('Bill sent directly to printer.');
+  });
+
+  it('the check and the print use one printer, though the order type changes meanwhile', async () => {
+    let answer!: (v: boolean) => void;
+    s.native.commands.set('ping_printer', () => new Promise<boolean>((r) => (answer = r)));
+    s.native.commands.set('print_restaurant_bill', () => null);
+    s.native.dialogAnswers.push(true, true);
+    await openPos(s, site, token, { parcel_printer_ip: '127.0.0.2', parcel_printer_port: 9101 });
+    await card(s.page, 'Idli').click();
+    await s.native.press('F11');
+    await expect.poll(() => s.native.callsOf('ping_printer').length).toBe(1);
+    // While the check waits, the cashier switches to pickup, which has a printer of its own.
+    await s.page.getByRole('button', { name: 'Pickup', exact: true }).click();
+    expect(await pressed(s.page, 'Pickup')).toBe('true');
+    answer(false);
+    await expect.poll(() => s.native.callsOf('print_restaurant_bill').length).toBe(1);
+    expect(s.native.callsOf('ping_printer')[0].args).toEqual({ ip: '127.0.0.1', port: 9100 });
+    expect(s.native.callsOf('print_restaurant_bill')[0].args.billData).toMatchObject({
+      order_type: 'pickup',
+      target_printer_ip: '127.0.0.1',
+      target_printer_port: 9100,
+    });
   });
 
   it('a second F11 while one runs places no second order', async () => {

@@ -157,6 +157,15 @@ describe('admin monthly product sales', () => {
       .poll(() => page.getByTestId('sales-error').textContent())
       .toContain('Report store offline');
 
+    // A failed answer is read as JSON here: one that is not fails with the reading error.
+    await control(service, 'fail-next', {
+      status: 502,
+      body: 'Bad gateway',
+      path: 'orders/monthly_report/2031-10',
+    });
+    await page.getByLabel('Month:').fill('2031-10');
+    await expect.poll(() => page.getByTestId('sales-error').textContent()).toMatch(/JSON/);
+
     await control(service, 'fail-next', { status: 200, body: { status: false }, path: MONTH });
     await page.getByLabel('Month:').fill(MONTH);
     await expect

@@ -1,7 +1,7 @@
 import type { Browser } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, SETTINGS_FILE, signInAs, waitForPath } from './support/pages';
+import { DEMO, SETTINGS_FILE, openWith, signInAs, waitForPath } from './support/pages';
 import {
   failNext,
   openScreen,
@@ -15,6 +15,7 @@ import {
 const site = inject('siteUrl');
 const service = inject('serviceUrl');
 const passwords = inject('passwords');
+const installation = inject('installation');
 
 let browser: Browser;
 let s: Session;
@@ -176,6 +177,11 @@ describe('Printer Configuration', () => {
   it('starts from the defaults and stores the record with set then save', async () => {
     await openPrinter();
     expect(await s.page.title()).toBe('Printer Settings - Morvenline');
+    // The installation's own payee and placeholder address, as the build was given them.
+    expect(await s.page.getByLabel('Shop Address (Multi-line)').inputValue()).toBe(
+      installation.placeholderAddress,
+    );
+    expect(await s.page.getByLabel(/^UPI ID/).inputValue()).toBe(installation.upiPayee);
     expect(await card('main').getByLabel('IP Address').inputValue()).toBe('192.168.0.200');
     expect(await card('parcel').getByLabel('Name').inputValue()).toBe('Parcel Printer');
     expect(await card('kitchen').getByLabel('Port (Default 9100)').inputValue()).toBe('9100');
@@ -237,6 +243,32 @@ describe('Printer Configuration', () => {
       .toContain('Failed to save printer settings.');
     expect(s.console.some((l) => l.includes('Error loading printer data:'))).toBe(true);
     expect(s.console.some((l) => l.includes('Error saving printer data:'))).toBe(true);
+  });
+
+  it("frames the screen with the address's restaurant; the menu button only opens the column", async () => {
+    await s.page.setViewportSize({ width: 600, height: 800 });
+    await openWith(s.page, site, '/dash/other-place/cashier/printer', cashier());
+    await s.page.getByRole('button', { name: 'Save Configuration' }).waitFor({ timeout: 20_000 });
+    const column = s.page.getByTestId('cashier-sidebar');
+    expect(await column.locator('a').first().getAttribute('href')).toBe(
+      '/dash/other-place/cashier/home',
+    );
+    const links = await s.page
+      .getByTestId('cashier-links')
+      .locator('a')
+      .evaluateAll((as) => as.map((a) => a.getAttribute('href')));
+    expect(links[0]).toBe('/dash/other-place/cashier/home');
+    expect(links.every((href) => href?.startsWith('/dash/other-place/cashier/'))).toBe(true);
+
+    const menu = s.page.getByRole('button', { name: 'Open sidebar menu' });
+    await menu.click();
+    await expect.poll(() => column.getAttribute('class')).toContain('bottom-sheet-sidebar');
+    // A second press (the dark layer lies over the button, so it is sent to the button itself).
+    await menu.dispatchEvent('click');
+    await s.page.waitForTimeout(100);
+    expect(await column.getAttribute('class')).toContain('bottom-sheet-sidebar');
+    await s.page.getByTestId('sidebar-overlay').click({ position: { x: 300, y: 400 } });
+    await expect.poll(() => column.getAttribute('class')).toContain('mobile-hidden-sidebar');
   });
 
   it('a later sign-in whose answer carries settings replaces the local change', async () => {

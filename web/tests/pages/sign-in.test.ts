@@ -135,6 +135,11 @@ describe('failed sign-in', () => {
       failure: { status: 200, body: 'not json at all' },
       text: 'A critical error occurred. Please check network connection.',
     },
+    {
+      name: 'a refused answer that is not JSON shows the network text too',
+      failure: { status: 502, body: 'Bad gateway' },
+      text: 'A critical error occurred. Please check network connection.',
+    },
   ];
 
   it.each(failures)('$name', async ({ failure, text }) => {

@@ -77,8 +77,9 @@ describe('reading answers', () => {
     expect(failureText(denied, 'fallback')).toBe('Forbidden here');
   });
 
-  it('uses the fallback text for a failed answer without a JSON body', async () => {
-    const answer = await callService(service.base + 'bare-error');
+  it('throws for a failed answer that is not JSON, unless its body is optional', async () => {
+    await expect(callService(service.base + 'bare-error')).rejects.toThrow(SyntaxError);
+    const answer = await callService(service.base + 'bare-error', { failureBodyOptional: true });
     expect(answer).toMatchObject({ ok: false, httpStatus: 502, body: null });
     expect(failureText(answer, 'Failed to fetch order details.')).toBe(
       'Failed to fetch order details.',

@@ -33,7 +33,7 @@ export interface ServiceAnswer<T extends object> {
   ok: boolean;
   httpStatus: number;
   httpStatusText: string;
-  /** The parsed envelope; null when a failed answer had no JSON body. */
+  /** The parsed envelope; null only for a failed answer without a JSON body (see below). */
   body: ApiResponse<T> | null;
 }
 
@@ -41,11 +41,17 @@ export interface ServiceRequest {
   method?: 'GET' | 'POST' | 'PUT' | 'DELETE';
   headers?: Headers;
   body?: unknown;
+  /**
+   * For callers that show one fixed text for every HTTP failure: a failed answer whose body is
+   * not JSON gives `body` null instead of throwing.
+   */
+  failureBodyOptional?: boolean;
 }
 
 /**
- * Sends one request and reads the envelope. A successful answer whose body is not JSON throws, as
- * a failed connection does; a failed answer without a JSON body gives `body` null.
+ * Sends one request and reads the envelope. A body that is not JSON throws, as a failed
+ * connection does, whatever the HTTP status (the callers then report an unreadable answer, not a
+ * refusal); with `failureBodyOptional` a failed answer without a JSON body gives `body` null.
  */
 export async function callService<T extends object>(
   url: string,
@@ -57,7 +63,7 @@ export async function callService<T extends object>(
   if (request.body !== undefined) init.body = JSON.stringify(request.body);
   const response = await fetcher(url, init);
   let body: ApiResponse<T> | null = null;
-  if (response.ok) {
+  if (response.ok || !request.failureBodyOptional) {
     body = (await response.json()) as ApiResponse<T>;
   } else {
     try {

@@ -2,7 +2,7 @@ import type { SeatingTable } from '$lib/api/records';
 import type { CartLine } from '$lib/pos/cart';
 import type { PosSettings } from '$lib/pos/settings';
 import { twoDecimals } from './money';
-import { choose_printer } from './printer-choice';
+import { choose_printer, type PrinterTarget } from './printer-choice';
 import { order_qr_data, payload_qr_data } from './qr-data';
 import type { BillData, OrderItem, OrderPayload, OrderPayloadItem, ServiceId } from './records';
 
@@ -54,9 +54,12 @@ export function addressText(address: string | null | undefined): string | null {
   return address.replace(/\r?\n/g, ', ');
 }
 
-export function order_draft(order: ScreenOrder): OrderDraft {
+/** `target`: the printer the bill goes to, when the caller has chosen it already. */
+export function order_draft(
+  order: ScreenOrder,
+  target: PrinterTarget = choose_printer(order.order_type, order.settings),
+): OrderDraft {
   const { settings } = order;
-  const target = choose_printer(order.order_type, settings);
   const client =
     order.client_id === null ? undefined : order.clients.find((c) => same(c.id, order.client_id));
   const table = order.tables.find((t) => same(t.id, order.table_id));
@@ -156,6 +159,14 @@ export function order_payload(draft: OrderDraft, settings: PosSettings): OrderPa
     })),
     id: null,
   };
+}
+
+/**
+ * What makes two submissions one order: the body that would be posted. Any change to the cart or
+ * the order's choices changes it; the order stamp stays until the screen resets.
+ */
+export function order_key(order: ScreenOrder): string {
+  return JSON.stringify(order_payload(order_draft(order), order.settings));
 }
 
 /** The bill once the service has given the order its id ("0" when the answer has none). */

@@ -2,6 +2,7 @@ import { callService, serviceHeaders, serviceUrl } from '$lib/api/service';
 import type { OrderAddedPayload } from '$lib/api/records';
 import { currentToken } from '$lib/session/storage';
 import { completed_bill, order_draft, order_payload, type ScreenOrder } from './new-order';
+import type { PrinterTarget } from './printer-choice';
 import type { BillData } from './records';
 
 // Posting a new order to the service and completing its bill with the id the service gave.
@@ -17,13 +18,17 @@ export interface OrderContext {
   fetcher?: typeof fetch;
 }
 
-/** Gives the completed bill, or null after putting the reason in the banner. */
+/**
+ * Gives the completed bill, or null after putting the reason in the banner. `target`: the printer
+ * already chosen for the bill (else the order's own choice).
+ */
 export async function place_order(
   order: ScreenOrder,
   context: OrderContext,
+  target?: PrinterTarget,
 ): Promise<BillData | null> {
   context.setError(null);
-  const draft = order_draft(order);
+  const draft = order_draft(order, target);
   const payload = order_payload(draft, order.settings);
   const token = currentToken();
   if (!token) {

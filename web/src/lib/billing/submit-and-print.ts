@@ -3,11 +3,16 @@ import { invoke } from '$lib/native/transport';
 import { errorText } from './money';
 import { place_order, type OrderContext } from './place-order';
 import { choose_printer } from './printer-choice';
-import type { ScreenOrder } from './new-order';
+import { order_key, type ScreenOrder } from './new-order';
 import type { BillData } from './records';
 
 // Submit & Print: check the printer, place the order, ask whether to print, print as text or as
 // an image of the Tamil receipt, and reset the screen for the next order.
+//
+// A submission that stored its order but ended before the reset (a failed text print) leaves the
+// cart on the screen with the stored order's bill beside it: Submit & Print of that same order
+// prints the stored bill again instead of storing the order a second time. Any change to the
+// order makes it a new one.
 
 export const EMPTY_CART = 'Please add items to the bill before printing';
 export const RECEIPT_WIDTH = 576;
@@ -18,9 +23,18 @@ export interface Toasts {
   info(text: string): void;
 }
 
+/** An order this screen has stored, with the key of its body and its completed bill. */
+export interface StoredOrder {
+  key: string;
+  bill: BillData;
+}
+
 export interface SubmitScreen extends OrderContext {
   /** The screen's state at this moment. */
   order(): ScreenOrder;
+  /** The order stored by a submission that did not reset the screen; null when there is none. */
+  storedOrder(): StoredOrder | null;
+  setStoredOrder(order: StoredOrder | null): void;
   submitting(): boolean;
   setSubmitting(on: boolean): void;
   toast: Toasts;
@@ -58,6 +72,7 @@ export async function submit_and_print(screen: SubmitScreen): Promise<void> {
   const what = 'Bill';
   try {
     const order = screen.order();
+    // Chosen once: the check and the print use the same printer, whatever changes meanwhile.
     const printer = choose_printer(order.order_type, order.settings);
     try {
       const answers = await ping_printer(printer.ip, printer.port);
@@ -85,8 +100,18 @@ export async function submit_and_print(screen: SubmitScreen): Promise<void> {
       screen.setError(EMPTY_CART);
       return;
     }
-    const bill = await place_order(current, screen);
-    if (!bill) return;
+    const key = order_key(current);
+    const stored = screen.storedOrder();
+    let bill: BillData;
+    if (stored !== null && stored.key === key) {
+      screen.setError(null);
+      bill = stored.bill;
+    } else {
+      const placed = await place_order(current, screen, printer);
+      if (!placed) return;
+      bill = placed;
+      screen.setStoredOrder({ key, bill });
+    }
 
     const print = await confirm(`Order placed successfully. Do you need to Print ${what}?`, {
       title: 'morvenline',
@@ -112,6 +137,7 @@ export async function submit_and_print(screen: SubmitScreen): Promise<void> {
         screen.toast.success(`${what} sent directly to printer.`);
       }
     }
+    screen.setStoredOrder(null);
     screen.reset();
   } catch (err) {
     screen.setError(`Error: ${errorText(err)}`);

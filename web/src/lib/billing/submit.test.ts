@@ -7,8 +7,8 @@ import type { ScreenOrder } from './new-order';
 import { place_order } from './place-order';
 import type { BillData } from './records';
 import { reprint, type ReprintContext } from './reprint';
-import { submit_and_print, type SubmitScreen } from './submit-and-print';
-import { screenOrder } from './test-orders';
+import { submit_and_print, type StoredOrder, type SubmitScreen } from './submit-and-print';
+import { line, product, screenOrder } from './test-orders';
 import type { OrderRecord } from '$lib/api/records';
 
 let next: Reply;
@@ -33,15 +33,19 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function screen(order: Partial<ScreenOrder> = {}) {
+/** `order`: the screen's state, or a function giving it anew at each reading. */
+function screen(order: Partial<ScreenOrder> | (() => Partial<ScreenOrder>) = {}) {
   const state = { submitting: false, error: null as string | null, resets: 0 };
   const toasts: string[] = [];
   const captured: BillData[] = [];
+  let stored: StoredOrder | null = null;
   const s: SubmitScreen = {
     public_url: service.base,
     restaurant: 'demo',
     setError: (t) => (state.error = t),
-    order: () => screenOrder(order),
+    order: () => screenOrder(typeof order === 'function' ? order() : order),
+    storedOrder: () => stored,
+    setStoredOrder: (o) => (stored = o),
     submitting: () => state.submitting,
     setSubmitting: (on) => (state.submitting = on),
     toast: {
@@ -260,6 +264,91 @@ describe('submit_and_print', () => {
       'error: Failed to print image receipt: Print failed: Network("refused")',
     ]);
     expect(second.state).toEqual({ submitting: false, error: null, resets: 1 });
+  });
+
+  it('after a failed text print, the same cart prints its stored bill; a changed cart is a new order', async () => {
+    double.native.commands.set('ping_printer', () => true);
+    double.native.commands.set('print_restaurant_bill', () => null);
+    const cart = [line(product(3, 'Masala Dosa', '80.00'), 2)];
+    const before = posted().length;
+    const { s, state, toasts } = screen(() => ({ cart: [...cart] }));
+
+    // The print fails twice: the order is stored once, and its bill is printed again.
+    for (const failure of ['refused', 'refused again']) {
+      double.native.failNext.set('print_restaurant_bill', failure);
+      double.native.dialogAnswers.push(true);
+      await submit_and_print(s);
+      expect(state).toEqual({ submitting: false, error: `Error: ${failure}`, resets: 0 });
+    }
+    expect(posted().length).toBe(before + 1);
+    const bills = () =>
+      double.native
+        .callsOf('print_restaurant_bill')
+        .map((c) => c.args.billData as BillData)
+        .map((b) => [b.order_number, b.order_items.map((i) => i.quantity)]);
+    expect(bills()).toEqual([
+      ['42', [2]],
+      ['42', [2]],
+    ]);
+    expect(dialogs().map((d) => d.message)).toEqual([
+      'Order placed successfully. Do you need to Print Bill?',
+      'Order placed successfully. Do you need to Print Bill?',
+    ]);
+
+    // One more line: a new order, printed with its own number; then the screen resets.
+    cart.push(line(product(12, 'Filter Coffee', 30), 1));
+    next = json(200, { status: true, order_id: 43 });
+    double.native.dialogAnswers.push(true);
+    await submit_and_print(s);
+    expect(posted().length).toBe(before + 2);
+    expect(JSON.parse(posted().at(-1)!.body).order_items).toHaveLength(2);
+    expect(bills().at(-1)).toEqual(['43', [2, 1]]);
+    expect(state).toEqual({ submitting: false, error: null, resets: 1 });
+    expect(toasts).toEqual(['success: Bill sent directly to printer.']);
+    expect(s.storedOrder()).toBeNull();
+  });
+
+  it.each([
+    ['the quantity', { cart: [line(product(3, 'Masala Dosa', '80.00'), 3)] }],
+    ['the customer', { client_id: 7 }],
+    ['the payment', { payment_method: 'upi' }],
+  ])('after a failed text print, a change of %s stores a new order', async (_name, change) => {
+    double.native.commands.set('ping_printer', () => true);
+    double.native.commands.set('print_restaurant_bill', () => null);
+    let current: Partial<ScreenOrder> = { cart: [line(product(3, 'Masala Dosa', '80.00'), 2)] };
+    const before = posted().length;
+    const { s } = screen(() => current);
+    double.native.failNext.set('print_restaurant_bill', 'refused');
+    double.native.dialogAnswers.push(true, true);
+    await submit_and_print(s);
+    current = { ...current, ...change };
+    await submit_and_print(s);
+    expect(posted().length).toBe(before + 2);
+  });
+
+  it('the printer is chosen once: a change of order type meanwhile prints where it checked', async () => {
+    const settings = pos_settings({
+      main_printer_ip: '127.0.0.1',
+      parcel_printer_ip: '127.0.0.2',
+      parcel_printer_port: 9101,
+    });
+    let orderType = 'dining';
+    double.native.commands.set('ping_printer', () => {
+      // The cashier switches to pickup while the check runs.
+      orderType = 'pickup';
+      return false;
+    });
+    double.native.commands.set('print_restaurant_bill', () => null);
+    double.native.dialogAnswers.push(true, true);
+    const { s } = screen(() => ({ settings, order_type: orderType }));
+    await submit_and_print(s);
+    expect(double.native.callsOf('ping_printer')[0].args).toEqual({ ip: '127.0.0.1', port: 9100 });
+    const bill = double.native.callsOf('print_restaurant_bill')[0].args.billData as BillData;
+    expect(bill).toMatchObject({
+      order_type: 'pickup',
+      target_printer_ip: '127.0.0.1',
+      target_printer_port: 9100,
+    });
   });
 
   it('a second request while one runs places no second order', async () => {

@@ -29,7 +29,7 @@ describe('order status window', () => {
 
   it('creates the window, then its web view on the token URL, numbering from 1', async () => {
     storage.session.setItem('bauth', 'tok-1');
-    const opener = orderStatusOpener(() => 'demo');
+    const opener = orderStatusOpener(() => 'demo', { count: 0 });
     await opener.open();
     await double.settle();
     await opener.open();
@@ -59,10 +59,26 @@ describe('order status window', () => {
     expect(views).toHaveLength(2);
   });
 
+  it("numbers across the session: a later page's column opens the next window", async () => {
+    storage.session.setItem('bauth', 't');
+    // The column of one page opens a window; the page changes and its window stays open.
+    await orderStatusOpener(() => 'demo').open();
+    await double.settle();
+    await orderStatusOpener(() => 'demo').open();
+    await double.settle();
+    const labels = double.native
+      .callsOf('plugin:webview|create_webview')
+      .map((c) => String(c.args.windowLabel));
+    expect(labels).toHaveLength(2);
+    const [first, second] = labels.map((l) => Number(/^OrderStatus-(\d+)$/.exec(l)![1]));
+    expect(second).toBe(first + 1);
+    expect(console.error).not.toHaveBeenCalled();
+  });
+
   it('reports a window that cannot be created', async () => {
     storage.session.setItem('bauth', 't');
     double.native.windows.add('OrderStatus-1');
-    await orderStatusOpener(() => 'demo').open();
+    await orderStatusOpener(() => 'demo', { count: 0 }).open();
     await double.settle();
     expect(console.error).toHaveBeenCalledWith(
       'Failed to execute new window command:',

@@ -4,7 +4,9 @@ import { createWindow } from '$lib/native/window';
 import { currentToken } from '$lib/session/storage';
 
 // The order-status window that the cashier column opens (its button, or F6 anywhere in the
-// system while the column is shown). Each column numbers its windows from 1.
+// system while the column is shown). The windows are numbered from 1 across the whole session of
+// the page, not per column: every cashier page has a column of its own, and a window that an
+// earlier page opened may still be open under its label.
 
 export const ORDER_STATUS_KEY = 'F6';
 export const ORDER_STATUS_SIZE = { width: 800, height: 600 } as const;
@@ -29,18 +31,28 @@ export interface OrderStatusOpener {
   opened(): number;
 }
 
-export function orderStatusOpener(restaurant: () => string | null | undefined): OrderStatusOpener {
-  let counter = 0;
+export interface WindowCounter {
+  /** The number of windows opened so far. */
+  count: number;
+}
+
+/** The session's counter, shared by every column this page shows. */
+const sessionCounter: WindowCounter = { count: 0 };
+
+export function orderStatusOpener(
+  restaurant: () => string | null | undefined,
+  counter: WindowCounter = sessionCounter,
+): OrderStatusOpener {
   return {
-    opened: () => counter,
+    opened: () => counter.count,
     async open() {
       const token = currentToken();
       if (!token) {
         console.log('Authentication token missing.');
         return;
       }
-      counter += 1;
-      const labels = orderStatusLabels(counter);
+      counter.count += 1;
+      const labels = orderStatusLabels(counter.count);
       const url = orderStatusUrl(restaurant(), token);
       try {
         await createWindow(

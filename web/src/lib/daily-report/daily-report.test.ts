@@ -321,10 +321,17 @@ describe('service calls', () => {
 
   it.each<[string, Reply, string]>([
     ['refused with a message', json(400, { status: false, message: 'Bad date' }), 'Bad date'],
+    ['refused without a message', json(500, { status: false }), 'Failed to load bills.'],
+    // A failed answer is read as JSON too: one that is not is an exception.
     [
       'refused without a body',
       { status: 500, body: '', contentType: 'text/plain' },
-      'Failed to load bills.',
+      'Error fetching bills: ',
+    ],
+    [
+      'refused with a page',
+      { status: 502, body: '<html>Bad gateway</html>', contentType: 'text/html' },
+      'Error fetching bills: ',
     ],
     ['status false', json(200, { status: false, message: 'Closed' }), 'Closed'],
     ['status false, no message', json(200, { status: false }), 'Failed to load bills.'],
@@ -361,6 +368,11 @@ describe('service calls', () => {
   it.each<[string, Reply, string]>([
     ['refused with a message', json(409, { status: false, message: 'Already' }), 'Already'],
     ['refused without one', json(500, {}), 'Failed to cancel order.'],
+    [
+      'refused with a page',
+      { status: 502, body: 'Bad gateway', contentType: 'text/plain' },
+      'Error canceling bill: ',
+    ],
     ['status false', json(200, { status: false }), 'Failed to cancel bill.'],
     [
       'unreadable',

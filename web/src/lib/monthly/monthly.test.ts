@@ -88,7 +88,7 @@ describe('load_monthly_report over loopback HTTP', () => {
 
   it.each([
     [json(500, { message: 'Report service down' }), 'Report service down'],
-    [{ status: 500, body: '<html>', contentType: 'text/html' }, 'Failed to load monthly data.'],
+    [json(500, { status: false }), 'Failed to load monthly data.'],
     [json(200, { status: false }), 'Failed to load bills'],
     [json(200, { status: false, message: 'No such month' }), 'No such month'],
   ])('%j fails with %s', async (r, text) => {
@@ -96,8 +96,11 @@ describe('load_monthly_report over loopback HTTP', () => {
     expect(await load_monthly_report(access(), '2025-12')).toEqual({ ok: false, error: text });
   });
 
-  it('an exception reads "Error fetching bills: " and its message', async () => {
-    reply = { status: 200, body: '{', contentType: 'application/json' };
+  it.each([
+    ['an unreadable answer', { status: 200, body: '{', contentType: 'application/json' }],
+    ['a failed answer that is not JSON', { status: 500, body: '<html>', contentType: 'text/html' }],
+  ])('%s reads "Error fetching bills: " and the reading error', async (_name, r) => {
+    reply = r;
     const result = await load_monthly_report(access(), '2025-12');
     expect(result.ok).toBe(false);
     expect(!result.ok && result.error).toMatch(/^Error fetching bills: .*JSON/);

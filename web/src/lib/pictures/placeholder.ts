@@ -31,3 +31,8 @@ export function initials(name: string | null | undefined, count: number): string
     .slice(0, count)
     .join('');
 }
+
+/** The drawn picture of a category without a loadable one of its own: its first letter. */
+export function categoryPlaceholder(name: string | null | undefined): string {
+  return placeholderUrl(initials(name, 1), { size: 100 });
+}

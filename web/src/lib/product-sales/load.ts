@@ -40,7 +40,9 @@ export async function load_product_sales(
   try {
     const answer = await callService<OrdersPayload>(
       serviceUrl(access.public_url, access.restaurant ?? '', productSalesPath(period, value)),
-      { headers: serviceHeaders(access.auth_token) },
+      // The daily pages give one fixed text for every HTTP failure; the monthly page reads the
+      // failed answer's message.
+      { headers: serviceHeaders(access.auth_token), failureBodyOptional: period === 'daily' },
       fetcher,
     );
     if (!answer.ok) {

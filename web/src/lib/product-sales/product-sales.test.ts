@@ -150,10 +150,11 @@ describe('load_product_sales over loopback HTTP', () => {
     ['daily', json(500, { status: false, message: 'db down' }), 'Failed to fetch sales data.'],
     ['monthly', json(500, { status: false, message: 'db down' }), 'db down'],
     [
-      'monthly',
+      'daily',
       { status: 502, body: 'gateway', contentType: 'text/plain' },
       'Failed to fetch sales data.',
     ],
+    ['monthly', json(500, { status: false }), 'Failed to fetch sales data.'],
     ['daily', json(200, { status: false }), 'No data found.'],
     ['monthly', json(200, { status: false }), 'No data found for this month.'],
     ['daily', json(200, { status: true }), 'No data found.'],
@@ -178,5 +179,18 @@ describe('load_product_sales over loopback HTTP', () => {
     const result = await load_product_sales(access(), 'daily', '2025-12-01');
     expect(result.error).toMatch(/JSON/);
     expect(result.rows).toEqual([]);
+  });
+
+  it('monthly: a failed answer is read as JSON, so one that is not fails with the reading error', async () => {
+    replies = {
+      '/demo/orders/monthly_report/2025-12': {
+        status: 502,
+        body: 'gateway',
+        contentType: 'text/plain',
+      },
+    };
+    const result = await load_product_sales(access(), 'monthly', '2025-12');
+    expect(result.error).toMatch(/JSON/);
+    expect(result).toMatchObject({ rows: [], totals: { totalItems: 0, totalRevenue: 0 } });
   });
 });

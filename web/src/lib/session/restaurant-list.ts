@@ -16,7 +16,12 @@ export async function fetchRestaurants(
   fetcher: typeof fetch = fetch,
 ): Promise<RestaurantListOutcome> {
   try {
-    const answer = await callService<RestaurantListPayload>(restaurantListUrl(base), {}, fetcher);
+    // Any failed answer leaves the list empty; only its status code matters.
+    const answer = await callService<RestaurantListPayload>(
+      restaurantListUrl(base),
+      { failureBodyOptional: true },
+      fetcher,
+    );
     if (!answer.ok) return { restaurants: [], unauthorized: answer.httpStatus === 401 };
     const data = answer.body?.data;
     return { restaurants: Array.isArray(data) ? data : [], unauthorized: false };

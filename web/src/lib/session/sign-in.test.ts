@@ -77,7 +77,7 @@ describe('sign-in', () => {
     [
       'HTTP failure without JSON',
       { status: 502, body: 'oops', contentType: 'text/plain' },
-      SIGN_IN_FAILED,
+      SIGN_IN_CRASHED,
     ],
     [
       'success that is not JSON',

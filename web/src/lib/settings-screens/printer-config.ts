@@ -1,4 +1,5 @@
 import type { Store } from '$lib/native/store';
+import { INSTALLATION_UPI_ID, PLACEHOLDER_ADDRESS } from '$lib/settings/installation';
 import { SETTINGS_KEY, openSettingsStore } from '$lib/settings/settings-store';
 import type { BusinessForm, FormPort } from './business-settings';
 
@@ -7,10 +8,6 @@ import type { BusinessForm, FormPort } from './business-settings';
 
 export type PrinterForm = BusinessForm;
 
-/** The payee id of the restaurant this installation is made for. */
-export const INSTALLATION_UPI_ID = 'morvenline@okbank';
-/** The address printed until the shop's own is entered. */
-export const PLACEHOLDER_ADDRESS = '1 Main Street, Chennai 600001';
 export const EXAMPLE_UPI_ID = 'shopname@okbank';
 
 export function printer_defaults(): PrinterForm {

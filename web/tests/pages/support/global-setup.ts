@@ -11,6 +11,8 @@ declare module 'vitest' {
     siteUrl: string;
     serviceUrl: string;
     passwords: Record<string, string>;
+    /** The installation settings this run's build was made with. */
+    installation: { pictureHost: string; upiPayee: string; placeholderAddress: string };
   }
 }
 
@@ -27,10 +29,20 @@ export default async function setup(project: TestProject) {
   // test runs going on at the same time keep their own.
   const kitDir = `.svelte-kit-pages-${process.pid}`;
   let site: Awaited<ReturnType<typeof serveSite>> | undefined;
+  // Installation settings of their own, so that the tests see them reach the pages; the default
+  // pictures lie on the reference service, which has no such files (pictures that fail to load).
+  const installation = {
+    pictureHost: `${service.url}images/defaults`,
+    upiPayee: 'pagetests@okbank',
+    placeholderAddress: '7 Test Lane, Chennai 600002',
+  };
   try {
     const env = {
       ...process.env,
       PUBLIC_PROD_URL: service.url,
+      PUBLIC_PICTURE_HOST: installation.pictureHost,
+      PUBLIC_UPI_PAYEE: installation.upiPayee,
+      PUBLIC_PLACEHOLDER_ADDRESS: installation.placeholderAddress,
       MORVENLINE_WEB_OUT: out,
       MORVENLINE_KIT_DIR: kitDir,
     };
@@ -52,6 +64,7 @@ export default async function setup(project: TestProject) {
   project.provide('siteUrl', site.url);
   project.provide('serviceUrl', service.url);
   project.provide('passwords', passwords());
+  project.provide('installation', installation);
   return async () => {
     site!.server.closeAllConnections();
     await new Promise((resolve) => site!.server.close(resolve));
