@@ -86,6 +86,8 @@ class NestingTest(HostileCase):
         self.assertEqual(w["tooDeep"], {"ok": False, "error": too_deep})
         # The page's own JSON.stringify may give up first; either way the call rejects.
         self.assertFalse(w["huge"]["ok"], w["huge"])
+        # A text 60,000 deep made by the page itself reaches the native side and is refused there.
+        self.assertEqual(w["hugeText"], {"ok": False, "e": too_deep})
         self.assertTrue(w["got"], "the value at the limit came back whole")
         self.assertEqual(w["keys"], {"ok": True, "value": ["deepest"]})
         self.assertEqual(w["saved"], {"ok": True, "value": None})
