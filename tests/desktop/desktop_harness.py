@@ -96,23 +96,44 @@ class Display:
                     process.wait()
 
 
+# What a page of another origin can do to reach the native side: post a message text the way the
+# bridge's page script does (an event "morvenline:call" on its own document, answered by an event
+# "morvenline:reply"). relayCall(text) settles into { ok, value } or { ok: false, error }.
+RELAY_CALL_JS = """
+let relayNext = 1;
+function relayCall(text) {
+  return new Promise((resolve) => {
+    const id = 1000000 + relayNext++;
+    const timer = setTimeout(() => resolve({ ok: false, error: "no answer" }), 15000);
+    document.addEventListener("morvenline:reply", function answered(event) {
+      const reply = JSON.parse(event.detail);
+      if (reply.id !== id) return;
+      document.removeEventListener("morvenline:reply", answered, true);
+      clearTimeout(timer);
+      if (typeof reply.error === "string") resolve({ ok: false, error: reply.error });
+      else resolve({ ok: true, value: reply.text });
+    }, true);
+    document.dispatchEvent(new CustomEvent("morvenline:call", { detail: id + " " + text }));
+  });
+}
+"""
+
+
 class ReportServer:
     """A loopback HTTP listener: pages POST /report/<name> with JSON; GET /go answers what the test
-    allows; GET /foreign serves a page of an origin other than the application's."""
+    allows; GET /foreign serves a page of an origin other than the application's; GET /page/<name>
+    serves pages[name] (HTML a test sets)."""
 
     FOREIGN_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Foreign page</title>
 <script>
+""" + RELAY_CALL_JS + """
 (async () => {
   const result = { bridge: typeof window.__MORVENLINE__ };
   const handlers = window.webkit && window.webkit.messageHandlers;
   result.handler = !!(handlers && handlers.morvenline);
-  if (result.handler) {
-    const message = JSON.stringify({ t: "guess", c: "ping_printer", a: { ip: "127.0.0.1", port: 9 } });
-    try { result.direct = { ok: true, value: await handlers.morvenline.postMessage(message) }; }
-    catch (e) { result.direct = { ok: false, error: String((e && e.message) || e) }; }
-    try { result.plain = { ok: true, value: await handlers.morvenline.postMessage("{}") }; }
-    catch (e) { result.plain = { ok: false, error: String((e && e.message) || e) }; }
-  }
+  const message = JSON.stringify({ t: "guess", c: "ping_printer", a: { ip: "127.0.0.1", port: 9 } });
+  result.direct = await relayCall(message);
+  result.plain = await relayCall("{}");
   await fetch("/report/foreign", { method: "POST", body: JSON.stringify(result) });
 })();
 </script></head><body>foreign</body></html>"""
@@ -120,6 +141,7 @@ class ReportServer:
     def __init__(self):
         self.reports = queue.Queue()
         self.go = threading.Event()
+        self.pages = {}
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -150,6 +172,12 @@ class ReportServer:
                     self._send(200, "go" if server.go.is_set() else "wait")
                 elif self.path.startswith("/foreign"):
                     self._send(200, ReportServer.FOREIGN_PAGE, "text/html")
+                elif self.path.startswith("/page/"):
+                    name = self.path[len("/page/"):].split("?", 1)[0]
+                    if name in server.pages:
+                        self._send(200, server.pages[name], "text/html")
+                    else:
+                        self._send(404, "not found")
                 else:
                     self._send(404, "not found")
 

@@ -126,11 +126,13 @@ class BridgeTest(DesktopCase):
         self.assertEqual(self.server.expect("opened"), {"ok": True, "value": None})
         r = self.server.expect("foreign")
         self.assertEqual(r["bridge"], "undefined")
-        # The engine exposes the handler to every frame; the native side refuses the messages.
-        self.assertTrue(r["handler"])
-        self.assertFalse(r["direct"]["ok"], r)
-        self.assertIn("Refused", r["direct"]["error"])
-        self.assertFalse(r["plain"]["ok"], r)
+        # The handler lives in the bridge's own script world; the page reaches the native side only
+        # through the relay, which sends the frame's origin, and the native side refuses it.
+        self.assertFalse(r["handler"])
+        self.assertEqual(r["direct"],
+                         {"ok": False, "error": "Refused: the page is not one of the application's own"})
+        self.assertEqual(r["plain"],
+                         {"ok": False, "error": "Refused: the page is not one of the application's own"})
 
     def test_events_reach_the_listeners_they_target(self):
         self.start(self.page("events.html"))

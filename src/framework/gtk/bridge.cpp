@@ -8,7 +8,10 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 
+#include "../bridge_message.hpp"
 #include "../permissions.hpp"
 #include "../test_seams.hpp"
 #include "bridge_script.hpp"
@@ -80,33 +83,64 @@ struct MessageSource {
   std::string webview_label;
 };
 
+// A string element of the relay's [origin, text] message, or nothing.
+std::optional<std::string> string_at(JSCValue* message, unsigned index) {
+  JSCValue* element = jsc_value_object_get_property_at_index(message, index);
+  std::optional<std::string> text;
+  if (element != nullptr && jsc_value_is_string(element)) {
+    char* chars = jsc_value_to_string(element);
+    if (chars != nullptr) text = std::string(chars);
+    g_free(chars);
+  }
+  if (element != nullptr) g_object_unref(element);
+  return text;
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& source = *static_cast<MessageSource*>(data);
   App& app = *source.app;
-  // Only the application's own pages may call: check the page the web view shows now, and the
-  // token that only the bridge script of such a page carries.
-  auto view = app.webviews.find(source.webview_label);
-  const char* uri =
-      view == app.webviews.end() ? nullptr : webkit_web_view_get_uri(view->second.view);
-  if (uri == nullptr || !is_app_origin(app, uri) || !jsc_value_is_string(value)) {
-    refuse(reply, "Refused: the page is not one of the application's own");
+  constexpr const char* foreign = "Refused: the page is not one of the application's own";
+  // Only the relay in the bridge's script world can post here, and it sends the origin of the
+  // frame it runs in, which the frame's own scripts cannot change: [origin, text].
+  if (!jsc_value_is_array(value)) {
+    refuse(reply, foreign);
     return TRUE;
   }
-  char* text = jsc_value_to_string(value);
-  auto message = nlohmann::json::parse(text, text + std::strlen(text), nullptr, false);
-  g_free(text);
-  if (!message.is_object() || !message.contains("t") || message["t"] != app.bridge_token ||
-      !message.contains("c") || !message["c"].is_string()) {
-    refuse(reply, "Refused: the page is not one of the application's own");
+  const auto origin = string_at(value, 0);
+  const auto text = string_at(value, 1);
+  if (!origin || !text) {
+    refuse(reply, foreign);
     return TRUE;
   }
-  std::string name = message["c"].get<std::string>();
-  nlohmann::json args = nlohmann::json::object();
-  if (auto it = message.find("a"); it != message.end()) args = std::move(*it);
-  auto responder = make_responder(reply, jsc_value_get_context(value), name);
-  route_call(app, std::move(name), std::move(args), source.window_label, source.webview_label,
-             std::move(responder));
+  auto read = read_bridge_message(*text);
+  if (!read.ok()) {
+    refuse(reply, foreign);
+    return TRUE;
+  }
+  BridgeMessage& message = read.value();
+  // A frame of another origin, whatever page it sits in, reaches no command: plugin commands answer
+  // as the permission check does for a call outside the permitted origin.
+  if (*origin != app.origin) {
+    constexpr std::string_view prefix = "plugin:";
+    if (std::string_view(message.command).substr(0, prefix.size()) == prefix) {
+      refuse(reply, ("Command " + message.command + " not allowed by ACL").c_str());
+    } else {
+      refuse(reply, foreign);
+    }
+    return TRUE;
+  }
+  if (message.token != app.bridge_token) {
+    refuse(reply, foreign);
+    return TRUE;
+  }
+  auto responder = make_responder(reply, jsc_value_get_context(value), message.command);
+  if (!message.args_error.empty()) {
+    respond(responder, failure<nlohmann::json, std::string>(message.args_error));
+    return TRUE;
+  }
+  route_call(app, std::move(message.command), std::move(message.args), source.window_label,
+             source.webview_label, std::move(responder));
   return TRUE;
 }
 
@@ -164,8 +198,16 @@ void attach_bridge(App& app, WebKitUserContentManager* manager, const std::strin
   webkit_user_content_manager_add_script(manager, user_script);
   webkit_user_script_unref(user_script);
 
+  // The relay goes into every frame, so that the native side hears (and refuses) frames of other
+  // origins too; the handler exists only in the relay's script world.
+  const std::string relay = bridge_relay_script();
+  WebKitUserScript* relay_script = webkit_user_script_new_for_world(
+      relay.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world_name, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, relay_script);
+  webkit_user_script_unref(relay_script);
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      manager, bridge_handler_name, nullptr);
+      manager, bridge_handler_name, bridge_world_name);
   if (test_seams().bare_handler) attach_bare_handler(manager);
   auto* source = new MessageSource{&app, window_label, webview_label};
   g_signal_connect_data(

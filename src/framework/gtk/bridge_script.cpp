@@ -12,11 +12,38 @@ constexpr const char* script_template = R"JS((function () {
   var origin = __ORIGIN__;
   if (window.location.origin !== origin) return;
   if (Object.prototype.hasOwnProperty.call(window, "__MORVENLINE__")) return;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.morvenline;
-  if (!handler) return;
-  var post = handler.postMessage.bind(handler);
+  var doc = document;
+  var CallEvent = CustomEvent;
+  var parse = JSON.parse;
   var token = __TOKEN__;
+  // Calls go to the relay in the bridge's own script world through events on this document; the
+  // relay posts them with the frame's origin and hands the answer back the same way.
+  var waiting = new Map();
+  var nextCall = 1;
+  doc.addEventListener(
+    "morvenline:reply",
+    function (event) {
+      var reply;
+      try {
+        reply = parse(event.detail);
+      } catch (e) {
+        return;
+      }
+      var entry = reply && waiting.get(reply.id);
+      if (!entry) return;
+      waiting.delete(reply.id);
+      if (typeof reply.error === "string") entry.reject(reply.error);
+      else entry.resolve(reply.text);
+    },
+    true
+  );
+  function post(text) {
+    return new Promise(function (resolve, reject) {
+      var id = nextCall++;
+      waiting.set(id, { resolve: resolve, reject: reject });
+      doc.dispatchEvent(new CallEvent("morvenline:call", { detail: id + " " + text }));
+    });
+  }
   var callbacks = new Map();
   var nextChannel = 1;
 
@@ -94,7 +121,45 @@ std::string js_string(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
+// Runs in the bridge's own script world in every frame. The page's scripts cannot reach this world,
+// so the origin it reports is the one the engine gives the frame's document.
+constexpr const char* relay_script_text = R"JS((function () {
+  "use strict";
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.morvenline;
+  if (!handler) return;
+  var post = handler.postMessage.bind(handler);
+  var doc = document;
+  function answer(reply) {
+    doc.dispatchEvent(new CustomEvent("morvenline:reply", { detail: JSON.stringify(reply) }));
+  }
+  doc.addEventListener(
+    "morvenline:call",
+    function (event) {
+      var detail = event.detail;
+      if (typeof detail !== "string") return;
+      var space = detail.indexOf(" ");
+      if (space < 0) return;
+      var id = Number(detail.slice(0, space));
+      post([String(self.origin), detail.slice(space + 1)]).then(
+        function (text) {
+          answer({ id: id, text: text });
+        },
+        function (e) {
+          answer({ id: id, error: e && typeof e.message === "string" ? e.message : String(e) });
+        }
+      );
+    },
+    true
+  );
+})();
+)JS";
+
 }  // namespace
+
+std::string bridge_relay_script() {
+  return relay_script_text;
+}
 
 std::string bridge_script(const std::string& origin, const std::string& token,
                           const std::string& window_label, const std::string& webview_label) {

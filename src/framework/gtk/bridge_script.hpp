@@ -1,5 +1,6 @@
 #pragma once
-// The page side of the command bridge, injected into every frame of the local origin.
+// The page side of the command bridge: the page script, injected into every frame of the local
+// origin, and the relay between it and the native side.
 #include <string>
 
 namespace morvenline::framework {
@@ -10,7 +11,13 @@ namespace morvenline::framework {
 std::string bridge_script(const std::string& origin, const std::string& token,
                           const std::string& window_label, const std::string& webview_label);
 
-// The name of the script message handler the bridge posts to.
+// The relay, injected into every frame in the bridge's own script world: it takes the page
+// script's calls (DOM events "morvenline:call" / "morvenline:reply" on the frame's document) and
+// posts each as [frame origin, message text] to the handler, which only this world can see.
+std::string bridge_relay_script();
+
+// The name of the script message handler the bridge posts to, and of the script world it lives in.
 inline constexpr const char* bridge_handler_name = "morvenline";
+inline constexpr const char* bridge_world_name = "morvenline-bridge";
 
 }  // namespace morvenline::framework
