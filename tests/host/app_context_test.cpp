@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "framework/embedded_assets.hpp"
+#include "support/environment.hpp"
 
 namespace morvenline::host {
 namespace {
@@ -15,13 +16,13 @@ namespace {
 struct EnvironmentVariable {
   const char* name;
   EnvironmentVariable(const char* name, const char* value) : name(name) {
-    ::setenv(name, value, 1);
+    testkit::set_environment(name, value);
   }
-  ~EnvironmentVariable() { ::unsetenv(name); }
+  ~EnvironmentVariable() { testkit::unset_environment(name); }
 };
 
 TEST(AppContext, IdentityWindowAndIcon) {
-  ::unsetenv("MORVENLINE_TEST_FAIL_APP_CONTEXT");
+  testkit::unset_environment("MORVENLINE_TEST_FAIL_APP_CONTEXT");
   const auto built = build_app_context();
   ASSERT_TRUE(built.ok()) << built.error();
   const framework::AppContext& context = built.value();
