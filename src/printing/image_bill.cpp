@@ -8,6 +8,7 @@
 #include "command_args.hpp"
 #include "commands.hpp"
 #include "escpos_writer.hpp"
+#include "file_path.hpp"
 #include "printer_connection.hpp"
 #include "raster.hpp"
 #include "temp_image_file.hpp"
@@ -100,7 +101,7 @@ Reply print_image(std::string_view base64_image, const std::string& ip, std::uin
   if (!folder.ok()) return fail("Failed to create Morvenline directory: " + folder.error());
 
   const std::int64_t seconds = current_unix_seconds();
-  if (!is_valid_utf8((folder.value() / image_file_name(seconds, 0)).string()))
+  if (!is_valid_utf8(path_text(folder.value() / image_file_name(seconds, 0))))
     return fail("Invalid path string.");
 
   auto bytes = decode_base64(base64_payload(base64_image));
@@ -109,7 +110,7 @@ Reply print_image(std::string_view base64_image, const std::string& ip, std::uin
 
   auto saved = save_new_image_file(folder.value(), seconds, bytes.value());
   if (!saved.ok()) return fail("Failed to save image: " + saved.error());
-  const std::string path = saved.value().string();
+  const std::string path = path_text(saved.value());
   std::cout << ("Successfully saved image to: " + path + "\n") << std::flush;
 
   auto printed = print_picture_file(path, ip, port, width);

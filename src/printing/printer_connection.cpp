@@ -1,13 +1,17 @@
 #include "printer_connection.hpp"
 
-#include <arpa/inet.h>
-
 #include <asio.hpp>
 #include <string>
 #include <system_error>
 
 #include "ip_address.hpp"
 #include "socket_address.hpp"
+
+#ifdef _WIN32
+#include <ws2tcpip.h>  // inet_pton
+#else
+#include <arpa/inet.h>
+#endif
 
 namespace morvenline {
 
@@ -165,7 +169,9 @@ Connected connect_printer_at(const SocketAddress& address, std::chrono::millisec
 Outcome<Done, PrinterError> write_to_printer(PrinterConnection& connection,
                                              std::span<const std::uint8_t> bytes) {
   if (!connection.socket || !connection.socket->socket.is_open())
-    return failure<Done>(io_error(describe(std::make_error_code(std::errc::not_connected))));
+    // Asio's own value: the socket error of the platform, which it describes (a generic errc
+    // value has no text of its own on Windows).
+    return failure<Done>(io_error(describe(asio::error::not_connected)));
   auto& s = *connection.socket;
   std::error_code ec;
   if (!connection.write_timeout) {
@@ -183,11 +189,14 @@ Outcome<Done, PrinterError> write_to_printer(PrinterConnection& connection,
   s.io.run_for(*connection.write_timeout);
   if (!done) {
     // The printer took nothing for the whole time-out: the connection is of no further use.
+    // Cancel first, so that the pending send completes as aborted before the socket goes (on
+    // Windows a close alone can leave the overlapped send, and with it run(), waiting).
     std::error_code ignored;
+    s.socket.cancel(ignored);
     s.socket.close(ignored);
     s.io.restart();
     s.io.run();
-    return failure<Done>(io_error(describe(std::make_error_code(std::errc::timed_out))));
+    return failure<Done>(io_error(describe(asio::error::timed_out)));
   }
   if (ec) return failure<Done>(io_error(describe(ec)));
   return success<Done, PrinterError>(Done{});

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "file_path.hpp"
+
 namespace morvenline {
 
 namespace {
@@ -90,10 +92,9 @@ bool read_png(PngRead& read) {
 
 Outcome<RgbaImage, std::string> decode_png_file(const std::string& path) {
   PngRead read;
-  read.file = std::fopen(path.c_str(), "rb");
-  if (read.file == nullptr)
-    return failure<RgbaImage, std::string>(
-        std::error_code(errno, std::system_category()).message());
+  read.file = open_c_file(path, "rb");
+  if (read.file == nullptr)  // errno: the C library's numbers, read in the generic category
+    return failure<RgbaImage, std::string>(std::generic_category().message(errno));
   unsigned char signature[8] = {};
   bool is_png = std::fread(signature, 1, sizeof signature, read.file) == sizeof signature &&
                 png_sig_cmp(signature, 0, sizeof signature) == 0;

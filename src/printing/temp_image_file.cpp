@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <system_error>
 
+#include "file_path.hpp"
+
 namespace morvenline {
 
 namespace {
 
+// errno values are the C library's own numbers: their texts are in the generic category (on
+// Windows the system category holds the Win32 codes, where 28 is "Out of paper", not ENOSPC).
 std::string system_description(int error) {
-  return std::error_code(error, std::system_category()).message();
+  return std::generic_category().message(error);
 }
 
 }  // namespace
@@ -42,8 +46,7 @@ Outcome<std::filesystem::path> save_new_image_file(const std::filesystem::path& 
   constexpr unsigned max_attempts = 10000;
   for (unsigned attempt = 0; attempt < max_attempts; ++attempt) {
     std::filesystem::path path = folder / image_file_name(unix_seconds, attempt);
-    // "x": create exclusively; an existing file (or a link in its place) is never opened.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    std::FILE* file = create_new_c_file(path);
     if (file == nullptr) {
       if (errno == EEXIST) continue;
       return failure<std::filesystem::path, std::string>(system_description(errno));

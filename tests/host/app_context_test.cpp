@@ -10,6 +10,7 @@
 #include "framework/embedded_assets.hpp"
 #include "framework/test_seams.hpp"
 #include "host/test_seams/environment_seams.hpp"
+#include "support/environment.hpp"
 
 namespace morvenline::host {
 namespace {
@@ -17,13 +18,13 @@ namespace {
 struct EnvironmentVariable {
   const char* name;
   EnvironmentVariable(const char* name, const char* value) : name(name) {
-    ::setenv(name, value, 1);
+    testkit::set_environment(name, value);
   }
-  ~EnvironmentVariable() { ::unsetenv(name); }
+  ~EnvironmentVariable() { testkit::unset_environment(name); }
 };
 
 TEST(AppContext, IdentityWindowAndIcon) {
-  ::unsetenv("MORVENLINE_TEST_FAIL_APP_CONTEXT");
+  testkit::unset_environment("MORVENLINE_TEST_FAIL_APP_CONTEXT");
   const auto built = build_app_context();
   ASSERT_TRUE(built.ok()) << built.error();
   const framework::AppContext& context = built.value();
@@ -86,7 +87,7 @@ TEST(TestSeams, TheTestExecutablesReadThemFromTheEnvironment) {
   {
     EnvironmentVariable fail("MORVENLINE_TEST_FAIL_APP_CONTEXT", "1");
     EnvironmentVariable path("MORVENLINE_TEST_START_PATH", "/bridge.html?report=1");
-    EnvironmentVariable bare("MORVENLINE_BENCH_BARE_HANDLER", "");
+    EnvironmentVariable bare("MORVENLINE_BENCH_BARE_HANDLER", "1");
     EnvironmentVariable automation("MORVENLINE_AUTOMATION", "1");
     EnvironmentVariable inspector("WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9");
     const auto seams = test_seams_from_environment();
@@ -106,7 +107,7 @@ TEST(TestSeams, TheTestExecutablesReadThemFromTheEnvironment) {
   {
     // Automation also needs WebKitWebDriver's inspector server.
     EnvironmentVariable automation("MORVENLINE_AUTOMATION", "1");
-    ::unsetenv("WEBKIT_INSPECTOR_SERVER");
+    testkit::unset_environment("WEBKIT_INSPECTOR_SERVER");
     EXPECT_FALSE(test_seams_from_environment().automation);
   }
   const auto none = test_seams_from_environment();

@@ -3,8 +3,12 @@
 #include "framework/plugins/store_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -23,10 +27,21 @@ namespace {
 struct TempDir {
   fs::path path;
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a name of this process and a counter, created exclusively.
+    static int counter = 0;
+    do {
+      path = fs::temp_directory_path() /
+             ("store-test-" + std::to_string(::_getpid()) + "-" + std::to_string(++counter));
+    } while (!fs::create_directory(path));
+#else
     std::string pattern = (fs::temp_directory_path() / "store-test-XXXXXX").string();
     path = ::mkdtemp(pattern.data());
+#endif
   }
-  ~TempDir() { fs::remove_all(path); }
+  ~TempDir() {
+    fs::remove_all(path);
+  }
 };
 
 std::string read_text(const fs::path& file) {
@@ -131,17 +146,25 @@ TEST(StoreFile, ReplacesAtomicallyAndLeavesNoTemporaryFile) {
   TempDir dir;
   const fs::path file = dir.path / "s.json";
   write_text(file, "{\"old\": true}");
+#ifndef _WIN32
   ::chmod(file.c_str(), 0600);
   struct stat before {};
   ::stat(file.c_str(), &before);
+#endif
 
-  ASSERT_TRUE(write_store_file(file, json{{"new", 1}}).ok());
+  // Over an existing file (which the C runtime's rename refuses on Windows), more than once.
+  for (int round = 1; round <= 3; ++round) {
+    auto replaced = write_store_file(file, json{{"new", round}});
+    ASSERT_TRUE(replaced.ok()) << replaced.error();
+    EXPECT_EQ(read_text(file), json({{"new", round}}).dump(2));
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"s.json"});
+  }
+#ifndef _WIN32
   struct stat after {};
   ::stat(file.c_str(), &after);
   EXPECT_NE(before.st_ino, after.st_ino) << "the file is replaced by a rename, not rewritten";
   EXPECT_EQ(after.st_mode & 0777, 0600u);
-  EXPECT_EQ(read_text(file), json({{"new", 1}}).dump(2));
-  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"s.json"});
+#endif
 }
 
 TEST(StoreFile, FailedWriteKeepsTheOldFileWhole) {
@@ -155,6 +178,9 @@ TEST(StoreFile, FailedWriteKeepsTheOldFileWhole) {
   EXPECT_FALSE(bad.ok());
   EXPECT_EQ(read_text(file), old_text);
 
+#ifdef _WIN32
+  GTEST_SKIP() << "a full disk is simulated with a POSIX file size limit (setrlimit)";
+#else
   // A full disk, as a file size limit: the write stops part-way.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
@@ -168,6 +194,7 @@ TEST(StoreFile, FailedWriteKeepsTheOldFileWhole) {
   EXPECT_NE(full.error().find("failed to write store"), std::string::npos) << full.error();
   EXPECT_EQ(read_text(file), old_text);
   EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"s.json"});
+#endif
 }
 
 TEST(StoreCommands, RoundTripThroughTheCommands) {

@@ -9,6 +9,7 @@
 
 #include "commands.hpp"
 #include "support/loopback_listener.hpp"
+#include "support/os_error_text.hpp"
 #include "support/sample_records.hpp"
 
 namespace morvenline {
@@ -168,7 +169,8 @@ TEST(PrintDailyReport, ConnectFailuresAreRenderedTwice) {
       {"printer.local", 9100,
        "Daily report print failed: Io(\"Io(\\\"invalid IP address syntax\\\")\")"},
       {"127.0.0.1", closed.port(),
-       "Daily report print failed: Io(\"Io(\\\"Connection refused (os error 111)\\\")\")"},
+       "Daily report print failed: Io(\"Io(\\\"" +
+           testkit::os_error_text(asio::error::connection_refused) + "\\\")\")"},
   };
   for (const auto& c : cases) {
     ReportRun run = run_report(testkit::sample_daily_report(), c.ip, c.port);

@@ -2,9 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +12,9 @@
 
 #include "commands.hpp"
 #include "printing/png_fixtures.hpp"
+#include "support/environment.hpp"
 #include "support/loopback_listener.hpp"
+#include "support/text_match.hpp"
 #include "temp_image_file.hpp"
 
 namespace morvenline {
@@ -23,8 +25,8 @@ using testkit::Picture;
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-// Each test gets a temporary directory of its own (the command takes the system's from TMPDIR),
-// so it can see exactly which files the command leaves behind.
+// Each test gets a temporary directory of its own (the command takes the system's from TMPDIR, or
+// TMP on Windows), so it can see exactly which files the command leaves behind.
 class ImageBill : public testing::Test {
  protected:
   void SetUp() override {
@@ -32,15 +34,15 @@ class ImageBill : public testing::Test {
     tmp_ = fs::temp_directory_path() /
            ("image_bill_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     fs::create_directories(tmp_);
-    const char* previous = std::getenv("TMPDIR");
+    const char* previous = std::getenv(testkit::temp_directory_variable);
     if (previous) previous_tmpdir_ = previous;
-    ::setenv("TMPDIR", tmp_.c_str(), 1);
+    testkit::set_environment(testkit::temp_directory_variable, tmp_.string());
   }
   void TearDown() override {
     if (previous_tmpdir_)
-      ::setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
+      testkit::set_environment(testkit::temp_directory_variable, *previous_tmpdir_);
     else
-      ::unsetenv("TMPDIR");
+      testkit::unset_environment(testkit::temp_directory_variable);
     fs::remove_all(tmp_);
   }
 
@@ -114,12 +116,12 @@ TEST_F(ImageBill, PrintsThePictureUnscaledWhenItFitsAndCleansUp) {
   EXPECT_EQ(testkit::hex(printer.bytes_of(0)), testkit::hex(image_job(68, 3, rows)));
 
   std::string port = std::to_string(printer.port());
-  EXPECT_THAT(run.out, testing::MatchesRegex("Attempting graphic print to 127\\.0\\.0\\.1:" + port +
-                                             ", Width: 576\n"
-                                             "Successfully saved image to: " +
-                                             folder().string() +
-                                             "/bill_image_[0-9]+\\.png\n"
-                                             "Successfully deleted temporary image file\\.\n"));
+  const std::string attempt = "Attempting graphic print to 127.0.0.1:" + port + ", Width: 576\n";
+  const std::string deleted = "Successfully deleted temporary image file.\n";
+  ASSERT_TRUE(run.out.starts_with(attempt) && run.out.ends_with(deleted)) << run.out;
+  EXPECT_THAT(run.out.substr(attempt.size(), run.out.size() - attempt.size() - deleted.size()),
+              testkit::IsNumberBetween(
+                  "Successfully saved image to: " + (folder() / "bill_image_").string(), ".png\n"));
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(fs::is_directory(folder()));
   EXPECT_THAT(files_left(), testing::IsEmpty());
@@ -269,12 +271,27 @@ TEST_F(ImageBill, FilesOfOneSecondGetNamesOfTheirOwn) {
   EXPECT_EQ(second.value().filename(), "bill_image_1700000000_2.png");
   std::ifstream in(first.value(), std::ios::binary);
   EXPECT_EQ(in.get(), 1);  // the first file kept its content
-  // A link put in the file's place is never followed.
+}
+
+TEST_F(ImageBill, ALinkInTheFilesPlaceIsNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows (and Wine makes none)";
+#endif
+  fs::create_directories(folder());
   fs::create_symlink(tmp_ / "elsewhere", folder() / "bill_image_1700000001.png");
   auto beside = save_new_image_file(folder(), 1700000001, Bytes{3});
   ASSERT_TRUE(beside.ok());
   EXPECT_EQ(beside.value().filename(), "bill_image_1700000001_2.png");
   EXPECT_FALSE(fs::exists(tmp_ / "elsewhere"));
+}
+
+TEST_F(ImageBill, AFileThatCannotBeCreatedIsReportedWithTheCLibrarysText) {
+  // errno values read in the generic category: "No such file or directory", where the Win32
+  // table would say "The system cannot find the file specified." (and "Out of paper" for a
+  // full disk).
+  auto saved = save_new_image_file(tmp_ / "absent", 1700000000, Bytes{1});
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), std::generic_category().message(ENOENT));
 }
 
 TEST_F(ImageBill, FolderThatCannotBeMadeIsReported) {

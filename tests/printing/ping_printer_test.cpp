@@ -11,6 +11,7 @@
 
 #include "printing/socket_address.hpp"
 #include "support/loopback_listener.hpp"
+#include "support/os_error_text.hpp"
 
 namespace morvenline {
 namespace {
@@ -63,8 +64,8 @@ TEST(PingPrinter, RefusalAndPortZeroAnswerFalseWithTheSystemsText) {
     EXPECT_EQ(result.reply.value(), json(false));
     const std::string address = "127.0.0.1:" + std::to_string(port);
     EXPECT_EQ(result.output, "Pinging printer at " + address +
-                                 "\nFailed to connect to printer at " + address +
-                                 ": Connection refused (os error 111)\n");
+                                 "\nFailed to connect to printer at " + address + ": " +
+                                 testkit::os_error_text(asio::error::connection_refused) + "\n");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "printing/ip_address.hpp"
 #include "printing/socket_address.hpp"
 #include "support/loopback_listener.hpp"
+#include "support/os_error_text.hpp"
 
 namespace morvenline {
 namespace {
@@ -18,7 +19,8 @@ using testkit::FullBacklogListener;
 using testkit::LoopbackListener;
 using Clock = std::chrono::steady_clock;
 
-const std::string refused = "Connection refused (os error 111)";
+// "Connection refused (os error 111)" on Linux; Winsock's text and number on Windows.
+const std::string refused = testkit::os_error_text(asio::error::connection_refused);
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -122,7 +124,9 @@ TEST(PrinterConnection, TheTimeOutBoundsEachWrite) {
   auto elapsed = Clock::now() - start;
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, "Io");
-  EXPECT_EQ(status.error().message, "Connection timed out (os error 110)");
+  // "Connection timed out (os error 110)" on Linux; on Windows Winsock's own text, not the C
+  // library's "Unknown error (os error 138)".
+  EXPECT_EQ(status.error().message, testkit::os_error_text(asio::error::timed_out));
   EXPECT_LT(elapsed, 8s);
   // The connection is spent after a timed-out write.
   auto again = write_to_printer(connection.value(), bytes_of("x"));
@@ -137,6 +141,8 @@ TEST(PrinterConnection, WritingOnAClosedConnectionFails) {
   auto status = write_to_printer(connection.value(), bytes_of("late"));
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().kind, "Io");
+  EXPECT_EQ(status.error().message, testkit::os_error_text(asio::error::not_connected));
+  EXPECT_EQ(status.error().message.find("Unknown error"), std::string::npos);
   EXPECT_TRUE(printer.wait_for_closed(1));
   EXPECT_TRUE(printer.bytes_of(0).empty());
 }

@@ -12,6 +12,7 @@
 #include "commands.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/sample_records.hpp"
+#include "support/text_match.hpp"
 
 namespace morvenline {
 namespace {
@@ -262,8 +263,8 @@ TEST(PrintRestaurantBill, SendsEveryOperationInOrder) {
   BillRun run = run_bill(golden_bill());
   EXPECT_EQ(reply_text(run.reply), "null");
   EXPECT_EQ(run.connections, 1u);
-  EXPECT_THAT(run.out, testing::MatchesRegex(
-                           "Printing bill \\(Order ID: 17\\) to printer 127\\.0\\.0\\.1:[0-9]+\n"));
+  EXPECT_THAT(run.out,
+              testkit::IsNumberBetween("Printing bill (Order ID: 17) to printer 127.0.0.1:", "\n"));
 
   Transcript t;
   t.raw({0x1B, 0x40})                 // initialise
@@ -436,16 +437,41 @@ TEST(PrintRestaurantBill, PrinterClosingMidBillNamesTheFailedStep) {
   hang_up.close_after_bytes = 1;
   BillRun run = run_bill(bill, hang_up);
   ASSERT_FALSE(run.reply.ok());
-  const std::string steps =
-      "initialize printer|set width in printer|set line spacing|reset printer|set font|"
-      "set alignment|set bold|set text size|print shop name|reset text size|unset bold|"
-      "print newline|print address line|print border|print order number and date|feed|"
-      "print table info|print customer info|print handler info|"
-      "print newline after customer/waiter|print item header|print item details|"
-      "print item notes|print discount|print grand total|print QR code|print QR text|"
-      "print thank you message|cut paper";
-  EXPECT_THAT(run.reply.error(),
-              testing::MatchesRegex("Failed to (" + steps + "): Io\\(\".+\"\\)"));
+  const std::vector<std::string> steps = {"initialize printer",
+                                          "set width in printer",
+                                          "set line spacing",
+                                          "reset printer",
+                                          "set font",
+                                          "set alignment",
+                                          "set bold",
+                                          "set text size",
+                                          "print shop name",
+                                          "reset text size",
+                                          "unset bold",
+                                          "print newline",
+                                          "print address line",
+                                          "print border",
+                                          "print order number and date",
+                                          "feed",
+                                          "print table info",
+                                          "print customer info",
+                                          "print handler info",
+                                          "print newline after customer/waiter",
+                                          "print item header",
+                                          "print item details",
+                                          "print item notes",
+                                          "print discount",
+                                          "print grand total",
+                                          "print QR code",
+                                          "print QR text",
+                                          "print thank you message",
+                                          "cut paper"};
+  // "Failed to <step>: Io(\"<message>\")" with a step of the bill and a message of any text.
+  const std::string error = run.reply.error();
+  const std::size_t io = error.find(": Io(\"");
+  ASSERT_TRUE(error.starts_with("Failed to ") && io != std::string::npos) << error;
+  EXPECT_THAT(error.substr(10, io - 10), testing::AnyOfArray(steps)) << error;
+  EXPECT_TRUE(error.ends_with("\")") && error.size() > io + 8) << error;
   ASSERT_GE(run.bytes.size(), 2u);
   EXPECT_EQ(run.bytes[0], 0x1B);
   EXPECT_EQ(run.bytes[1], 0x40);

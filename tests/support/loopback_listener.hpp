@@ -6,13 +6,18 @@
 //   FullBacklogListener a listener whose accept queue is full, so new connection attempts hang
 //                       (their SYNs are dropped): the way to provoke a connect time-out.
 //   ClosedPort          a port bound but not listening: every connection attempt is refused.
-// Header-only, POSIX sockets, no dependency on the code under test.
+// Header-only, POSIX sockets or Winsock, no dependency on the code under test.
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -24,30 +29,90 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace morvenline::testkit {
 
+// The few socket calls that differ between POSIX and Winsock.
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket no_socket = INVALID_SOCKET;
+constexpr int error_would_block = WSAEWOULDBLOCK;
+constexpr int error_interrupted = WSAEINTR;
+constexpr int error_in_progress = WSAEWOULDBLOCK;  // a non-blocking connect under way
+inline int socket_error() {
+  return ::WSAGetLastError();
+}
+inline void close_socket(Socket s) {
+  ::closesocket(s);
+}
+inline int poll_sockets(std::vector<pollfd>& fds, int timeout_ms) {
+  return ::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), timeout_ms);
+}
+inline void set_non_blocking(Socket s) {
+  u_long on = 1;
+  ::ioctlsocket(s, FIONBIO, &on);
+}
+inline Socket new_socket(int type) {
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+  return ::WSASocketW(AF_INET, type, 0, nullptr, 0,
+                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+}
+#else
+using Socket = int;
+constexpr Socket no_socket = -1;
+constexpr int error_would_block = EAGAIN;
+constexpr int error_interrupted = EINTR;
+constexpr int error_in_progress = EINPROGRESS;
+inline int socket_error() {
+  return errno;
+}
+inline void close_socket(Socket s) {
+  ::close(s);
+}
+inline int poll_sockets(std::vector<pollfd>& fds, int timeout_ms) {
+  return ::poll(fds.data(), fds.size(), timeout_ms);
+}
+inline void set_non_blocking(Socket s) {
+  ::fcntl(s, F_SETFL, ::fcntl(s, F_GETFL) | O_NONBLOCK);
+}
+inline Socket new_socket(int type) {
+  return ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+}
+#endif
+
 inline void fail_system(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+  throw std::runtime_error(std::string(what) + ": " +
+                           std::system_category().message(socket_error()));
 }
 
-// A TCP socket bound to 127.0.0.1 on an ephemeral port. Returns the descriptor; `port` is set.
-inline int bind_loopback(std::uint16_t& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) fail_system("socket");
+// 127.0.0.1 and `port`.
+inline sockaddr_in loopback_address(std::uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = 0;
+  address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A socket of `type` bound to 127.0.0.1 on an ephemeral port. Returns it; `port` is set.
+inline Socket bind_loopback(std::uint16_t& port, int type = SOCK_STREAM) {
+  Socket fd = new_socket(type);
+  if (fd == no_socket) fail_system("socket");
+  sockaddr_in address = loopback_address(0);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
+    close_socket(fd);
     fail_system("bind");
   }
   socklen_t length = sizeof address;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
+    close_socket(fd);
     fail_system("getsockname");
   }
   port = ntohs(address.sin_port);
@@ -73,22 +138,26 @@ class LoopbackListener {
     listen_fd_ = bind_loopback(port_);
     // Set before listening so that accepted sockets start with it (and advertise a small window).
     if (behaviour_.receive_buffer > 0)
-      ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &behaviour_.receive_buffer,
+      ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF,
+                   reinterpret_cast<const char*>(&behaviour_.receive_buffer),
                    sizeof behaviour_.receive_buffer);
     if (::listen(listen_fd_, 64) != 0) fail_system("listen");
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) fail_system("pipe2");
+    // The worker's wake-up: a datagram to a loopback UDP socket of its own (a socket, so that one
+    // poll covers it on POSIX and on Winsock alike).
+    wake_ = bind_loopback(wake_port_, SOCK_DGRAM);
     worker_ = std::thread([this] { run(); });
   }
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
   ~LoopbackListener() {
     char byte = 0;
-    [[maybe_unused]] auto n = ::write(wake_[1], &byte, 1);
+    const sockaddr_in wake_address = loopback_address(wake_port_);
+    ::sendto(wake_, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&wake_address),
+             sizeof wake_address);
     worker_.join();
-    for (auto& c : open_) ::close(c.fd);
-    ::close(listen_fd_);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
+    for (auto& c : open_) close_socket(c.fd);
+    close_socket(listen_fd_);
+    close_socket(wake_);
   }
 
   std::uint16_t port() const { return port_; }
@@ -134,7 +203,7 @@ class LoopbackListener {
 
  private:
   struct Open {
-    int fd;
+    Socket fd;
     std::size_t index;
   };
 
@@ -142,12 +211,12 @@ class LoopbackListener {
     std::vector<std::uint8_t> buffer(64 * 1024);
     for (;;) {
       std::vector<pollfd> fds;
-      fds.push_back({wake_[0], POLLIN, 0});
+      fds.push_back({wake_, POLLIN, 0});
       fds.push_back({listen_fd_, POLLIN, 0});
       if (!behaviour_.never_read)
         for (auto& c : open_) fds.push_back({c.fd, POLLIN, 0});
-      if (::poll(fds.data(), fds.size(), -1) < 0) {
-        if (errno == EINTR) continue;
+      if (poll_sockets(fds, -1) < 0) {
+        if (socket_error() == error_interrupted) continue;
         return;
       }
       if (fds[0].revents) return;
@@ -157,8 +226,10 @@ class LoopbackListener {
         auto it = std::find_if(open_.begin(), open_.end(),
                                [&](const Open& c) { return c.fd == fds[i].fd; });
         if (it == open_.end()) continue;
-        ssize_t n = ::recv(it->fd, buffer.data(), buffer.size(), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        auto n = ::recv(it->fd, reinterpret_cast<char*>(buffer.data()),
+                        static_cast<int>(buffer.size()), 0);
+        if (n < 0 && (socket_error() == error_interrupted || socket_error() == error_would_block))
+          continue;
         std::lock_guard lock(mutex_);
         auto& record = recorded_[it->index];
         bool finished = n <= 0;
@@ -169,7 +240,7 @@ class LoopbackListener {
         }
         if (finished) {
           record.closed = true;
-          ::close(it->fd);
+          close_socket(it->fd);
           open_.erase(it);
           changed_.notify_all();
         }
@@ -178,16 +249,21 @@ class LoopbackListener {
   }
 
   void accept_one() {
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
+#ifdef _WIN32
+    Socket fd = ::accept(listen_fd_, nullptr, nullptr);
+#else
+    Socket fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
+    if (fd == no_socket) return;
     if (behaviour_.receive_buffer > 0)
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &behaviour_.receive_buffer,
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF,
+                   reinterpret_cast<const char*>(&behaviour_.receive_buffer),
                    sizeof behaviour_.receive_buffer);
     std::lock_guard lock(mutex_);
     recorded_.push_back({});
     if (behaviour_.close_after_bytes && *behaviour_.close_after_bytes == 0) {
       recorded_.back().closed = true;
-      ::close(fd);
+      close_socket(fd);
     } else {
       open_.push_back({fd, recorded_.size() - 1});
     }
@@ -195,8 +271,9 @@ class LoopbackListener {
   }
 
   ListenerBehaviour behaviour_;
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
+  Socket listen_fd_ = no_socket;
+  Socket wake_ = no_socket;
+  std::uint16_t wake_port_ = 0;
   std::uint16_t port_ = 0;
   std::vector<Open> open_;  // worker thread only (and the destructor after join)
   mutable std::mutex mutex_;
@@ -212,36 +289,34 @@ class FullBacklogListener {
   FullBacklogListener() {
     listen_fd_ = bind_loopback(port_);
     if (::listen(listen_fd_, 0) != 0) fail_system("listen");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port_);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in address = loopback_address(port_);
     // Fill the queue until a connection attempt no longer completes.
     for (int attempt = 0; attempt < 64; ++attempt) {
-      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      if (fd < 0) fail_system("socket");
+      Socket fd = new_socket(SOCK_STREAM);
+      if (fd == no_socket) fail_system("socket");
+      set_non_blocking(fd);
       fillers_.push_back(fd);
-      int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
       if (rc == 0) continue;
-      if (errno != EINPROGRESS) fail_system("connect");
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, 300) == 0) return;  // this SYN was dropped: the queue is full
+      if (socket_error() != error_in_progress) fail_system("connect");
+      std::vector<pollfd> p{{fd, POLLOUT, 0}};
+      if (poll_sockets(p, 300) == 0) return;  // this SYN was dropped: the queue is full
     }
     throw std::runtime_error("accept queue never filled");
   }
   FullBacklogListener(const FullBacklogListener&) = delete;
   FullBacklogListener& operator=(const FullBacklogListener&) = delete;
   ~FullBacklogListener() {
-    for (int fd : fillers_) ::close(fd);
-    ::close(listen_fd_);
+    for (Socket fd : fillers_) close_socket(fd);
+    close_socket(listen_fd_);
   }
 
   std::uint16_t port() const { return port_; }
 
  private:
-  int listen_fd_ = -1;
+  Socket listen_fd_ = no_socket;
   std::uint16_t port_ = 0;
-  std::vector<int> fillers_;
+  std::vector<Socket> fillers_;
 };
 
 // A port on 127.0.0.1 that is bound but not listening: connections to it are refused. Holding the
@@ -251,12 +326,12 @@ class ClosedPort {
   ClosedPort() { fd_ = bind_loopback(port_); }
   ClosedPort(const ClosedPort&) = delete;
   ClosedPort& operator=(const ClosedPort&) = delete;
-  ~ClosedPort() { ::close(fd_); }
+  ~ClosedPort() { close_socket(fd_); }
 
   std::uint16_t port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  Socket fd_ = no_socket;
   std::uint16_t port_ = 0;
 };
 

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +15,7 @@
 
 #include "../json_limits.hpp"
 #include "store_path.hpp"
+#include "store_file_replace.hpp"
 
 namespace morvenline::framework::store {
 
@@ -38,10 +43,14 @@ Outcome<Done> write_all(int fd, const std::string& text) {
 }
 
 void sync_folder(const fs::path& folder) {
+#ifdef _WIN32
+  (void)folder;  // MOVEFILE_WRITE_THROUGH has put the rename on the disk already
+#else
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+#endif
 }
 
 }  // namespace
@@ -122,26 +131,24 @@ Outcome<Done> write_store_file(const fs::path& file, const nlohmann::json& entri
     return failure<Done>("failed to write store " + file.string() + ": " + why);
   };
 
-  std::string pattern = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> temp_name(pattern.begin(), pattern.end());
-  temp_name.push_back('\0');
-  int fd = ::mkstemp(temp_name.data());
+  fs::path temp;
+  int fd = create_temp_beside(folder / file.filename(), temp);
   if (fd < 0) return failed(errno_text(errno));
-  const fs::path temp(temp_name.data());
 
+#ifndef _WIN32
   // Keep the mode of the file being replaced; a new file gets the usual 0644.
   struct stat old_stat {};
   mode_t mode = (::stat(file.c_str(), &old_stat) == 0) ? (old_stat.st_mode & 07777) : 0644;
   ::fchmod(fd, mode);
+#endif
 
   auto written = write_all(fd, text.value());
-  if (written.ok() && ::fsync(fd) != 0) written = failure<Done>(errno_text(errno));
+  if (written.ok() && flush_to_disk(fd) != 0) written = failure<Done>(errno_text(errno));
   if (::close(fd) != 0 && written.ok()) written = failure<Done>(errno_text(errno));
-  if (written.ok() && ::rename(temp.c_str(), file.c_str()) != 0) {
-    written = failure<Done>(errno_text(errno));
-  }
+  if (written.ok()) written = replace_file(temp, file);
   if (!written.ok()) {
-    ::unlink(temp.c_str());
+    std::error_code ignored;
+    fs::remove(temp, ignored);
     return failed(written.error());
   }
   sync_folder(folder);

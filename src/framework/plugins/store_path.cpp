@@ -1,3 +1,6 @@
+// POSIX: every component below the data folder is opened relative to its parent with O_NOFOLLOW.
+// Windows has its own version in store_path_windows.cpp.
+#ifndef _WIN32
 #include "store_path.hpp"
 
 #include <dirent.h>
@@ -182,3 +185,5 @@ Outcome<std::size_t> remove_stale_temporaries(const fs::path& data_dir, const fs
 }
 
 }  // namespace morvenline::framework::store
+
+#endif  // !_WIN32
