@@ -15,6 +15,9 @@ namespace {
 
 // Decoding may take at most this much memory; larger pictures are refused, not attempted.
 constexpr std::uint64_t max_decoded_bytes = 512ull * 1024 * 1024;
+// Nor more pixels than this, however little memory they take a row at a time: a few hundred bytes
+// of compressed file can declare rows without end, and each costs decoding time.
+constexpr std::uint64_t max_decoded_pixels = 1ull << 28;
 
 // libpng's own row buffers while it reads: the current and the previous row, at up to 8 bytes a
 // pixel (16-bit RGBA before scaling) plus their filter byte and alignment.
@@ -101,7 +104,7 @@ bool read_png(PngRead& read) {
       decoder_row_bytes(width) +
       (whole ? std::uint64_t{width} * height * 4 + std::uint64_t{height} * sizeof(png_bytep)
              : std::uint64_t{width} * 4);
-  if (memory > max_decoded_bytes) {
+  if (memory > max_decoded_bytes || std::uint64_t{width} * height > max_decoded_pixels) {
     read.message = too_large(width, height);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;

@@ -289,17 +289,21 @@ TEST(PngStreaming, HugeDeclaredSizesAreRefusedFromTheHeaderWithLittleMemory) {
                : 1;
   });
   // Wide pictures fit on paper, but one row of 2^30 pixels is beyond what decoding may take; so
-  // is an interlaced picture, held whole, of 12000 x 12000.
+  // is an interlaced picture, held whole, of 12000 x 12000, and a picture of 2^28 pixels and more,
+  // however little memory its rows take.
   const std::string wide =
       folder.write("wide.png", header_only_png(1u << 30, 1, PNG_COLOR_TYPE_RGB_ALPHA, 0));
   const std::string interlaced =
       folder.write("interlaced.png", header_only_png(12000, 12000, PNG_COLOR_TYPE_GRAY, 1));
+  const std::string many =
+      folder.write("many.png", header_only_png(16385, 16384, PNG_COLOR_TYPE_GRAY, 0));
   struct Case {
     std::string path;
     std::string message;
   } cases[] = {
       {wide, "image of 1073741824x1 pixels is too large to decode"},
       {interlaced, "image of 12000x12000 pixels is too large to decode"},
+      {many, "image of 16385x16384 pixels is too large to decode"},
   };
   for (const auto& c : cases) {
     auto raster = load_raster(c.path, 576);
