@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "../json_limits.hpp"
+#include "store_path.hpp"
 
 namespace morvenline::framework::store {
 
@@ -64,28 +65,40 @@ Outcome<fs::path> resolve_store_path(const fs::path& data_dir, std::string_view 
 }
 
 Outcome<nlohmann::json> read_store_file(const fs::path& file) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
-    if (ec)
-      return failure<nlohmann::json>("failed to read store " + file.string() + ": " + ec.message());
-    return success(nlohmann::json::object());
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  return read_store_file(folder, folder / file.filename());
+}
+
+Outcome<nlohmann::json> read_store_file(const fs::path& data_dir, const fs::path& file) {
+  auto opened = open_store_for_reading(data_dir, file);
+  if (!opened.ok()) return failure<nlohmann::json>(opened.error());
+  if (!opened.value()) return success(nlohmann::json::object());
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(opened.value()->fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure<nlohmann::json>("failed to read store " + file.string() + ": " +
+                                     errno_text(errno));
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    return failure<nlohmann::json>("failed to read store " + file.string() + ": " +
-                                   errno_text(errno));
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return failure<nlohmann::json>("failed to read store " + file.string());
-  nlohmann::json entries = nlohmann::json::parse(text.str(), nullptr, false);
-  if (entries.is_discarded()) {
+  // The same nesting limit as every value from the pages: a deeper file is refused before any
+  // tree is built, and left as it is.
+  auto entries = parse_json_limited(text);
+  if (!entries.ok()) {
+    if (entries.error() == json_too_deep_text()) {
+      return failure<nlohmann::json>("store file " + file.string() +
+                                     " is refused: " + entries.error());
+    }
     return failure<nlohmann::json>("store file " + file.string() + " is not valid JSON");
   }
-  if (!entries.is_object()) {
+  if (!entries.value().is_object()) {
     return failure<nlohmann::json>("store file " + file.string() + " does not hold a JSON object");
   }
-  return success(std::move(entries));
+  return success(std::move(entries.value()));
 }
 
 Outcome<std::string> render_store(const nlohmann::json& entries) {

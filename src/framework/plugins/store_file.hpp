@@ -16,8 +16,12 @@ namespace morvenline::framework::store {
 Outcome<std::filesystem::path> resolve_store_path(const std::filesystem::path& data_dir,
                                                   std::string_view name);
 
-// The entries of a store file: a JSON object. A missing file is an empty store; a file that is
-// not a JSON object is an error, and the file is not touched.
+// The entries of a store file below `data_dir`: a JSON object. A missing file is an empty store; a
+// file that is not a JSON object, or nests deeper than the bridge's limit, is an error, and the
+// file is not touched. A symbolic link below `data_dir` is refused, not followed.
+Outcome<nlohmann::json> read_store_file(const std::filesystem::path& data_dir,
+                                        const std::filesystem::path& file);
+// The same with the file's own folder as `data_dir`.
 Outcome<nlohmann::json> read_store_file(const std::filesystem::path& file);
 
 // The file's text: the entries as JSON indented with two spaces.

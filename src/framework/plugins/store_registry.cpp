@@ -1,6 +1,10 @@
 #include "store_registry.hpp"
 
+#include <cstdio>
+
+#include "../json_limits.hpp"
 #include "store_file.hpp"
+#include "store_path.hpp"
 
 namespace morvenline::framework::store {
 
@@ -55,6 +59,14 @@ Store* find_by_file(Registry& registry, const std::filesystem::path& file) {
   return nullptr;
 }
 
+// Writes a store's file, refusing a path that a symbolic link below the data folder would lead
+// elsewhere.
+Outcome<Done> write_store(const Registry& registry, const Store& store) {
+  auto checked = check_no_links(registry.data_dir, store.file);
+  if (!checked.ok()) return checked;
+  return write_store_file(store.file, store.entries);
+}
+
 void changed(Registry& registry, Store& store) {
   if (!store.auto_save) return;
   store.save_pending = true;
@@ -83,8 +95,13 @@ Reply load(Registry& registry, const json& args) {
   if (!file.ok()) return fail(file.error());
   if (Store* open = find_by_file(registry, file.value())) return success(json(open->rid));
 
-  auto entries = read_store_file(file.value());
+  auto entries = read_store_file(registry.data_dir, file.value());
   if (!entries.ok()) return fail(entries.error());
+  // Temporaries of writes that an ended process left half done are of no use to anyone.
+  auto cleared = remove_stale_temporaries(registry.data_dir, file.value());
+  if (!cleared.ok()) {
+    std::fprintf(stderr, "store %s: %s\n", name.value().c_str(), cleared.error().c_str());
+  }
   Store store;
   store.rid = registry.next_rid++;
   store.file = file.value();
@@ -127,6 +144,10 @@ Reply on_store(Registry& registry, const std::string& command, const json& args)
     if (!args.contains("value")) {
       return fail(invalid_args("value", command, "command set missing required key value"));
     }
+    // The file holds the value one level down: keep it readable under the same limit.
+    if (!json_depth_within(args.at("value"), kMaxJsonDepth - 1)) {
+      return fail(invalid_args("value", command, json_too_deep_text(kMaxJsonDepth - 1)));
+    }
     entries[key.value()] = args.at("value");
     changed(registry, store);
     return success(json(nullptr));
@@ -163,14 +184,14 @@ Reply on_store(Registry& registry, const std::string& command, const json& args)
   }
   if (command == "length") return success(json(entries.size()));
   if (command == "reload") {
-    auto fresh = read_store_file(store.file);
+    auto fresh = read_store_file(registry.data_dir, store.file);
     if (!fresh.ok()) return fail(fresh.error());
     entries = std::move(fresh.value());
     store.save_pending = false;
     return success(json(nullptr));
   }
   if (command == "save") {
-    auto written = write_store_file(store.file, entries);
+    auto written = write_store(registry, store);
     if (!written.ok()) return fail(written.error());
     store.save_pending = false;
     return success(json(nullptr));
@@ -198,13 +219,13 @@ Outcome<Done> autosave_due(Registry& registry, std::uint64_t rid) {
   if (found == registry.stores.end() || !found->second.save_pending) return success(Done{});
   Store& store = found->second;
   store.save_pending = false;
-  return write_store_file(store.file, store.entries);
+  return write_store(registry, store);
 }
 
 std::vector<std::string> save_all(Registry& registry) {
   std::vector<std::string> errors;
   for (auto& [rid, store] : registry.stores) {
-    auto written = write_store_file(store.file, store.entries);
+    auto written = write_store(registry, store);
     store.save_pending = false;
     if (!written.ok()) errors.push_back(written.error());
   }
