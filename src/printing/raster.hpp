@@ -71,7 +71,7 @@ Raster build_raster(const RgbaImage& picture, std::uint32_t max_width);
 // error. The size limits are checked on the file's header, before any pixel is decoded. Rows are
 // decoded one at a time and packed as they arrive, so memory holds the raster and one picture row;
 // only an interlaced picture, whose rows come in several passes, is decoded whole, under the
-// memory cap of decode_png_file. Pictures of 2^28 pixels or more are refused as too large.
+// memory cap of decode_png_file. Pictures of more than 2^28 pixels are refused as too large.
 Outcome<Raster, PrinterError> load_raster(const std::string& path, std::uint32_t max_width);
 
 }  // namespace morvenline

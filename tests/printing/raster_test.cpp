@@ -289,7 +289,7 @@ TEST(PngStreaming, HugeDeclaredSizesAreRefusedFromTheHeaderWithLittleMemory) {
                : 1;
   });
   // Wide pictures fit on paper, but one row of 2^30 pixels is beyond what decoding may take; so
-  // is an interlaced picture, held whole, of 12000 x 12000, and a picture of 2^28 pixels and more,
+  // is an interlaced picture, held whole, of 12000 x 12000, and a picture of more than 2^28 pixels,
   // however little memory its rows take.
   const std::string wide =
       folder.write("wide.png", header_only_png(1u << 30, 1, PNG_COLOR_TYPE_RGB_ALPHA, 0));
