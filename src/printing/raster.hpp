@@ -33,7 +33,8 @@ struct Raster {
 };
 
 // Reads a PNG file of any colour type and bit depth into 8-bit RGBA; the error is the decoder's
-// description.
+// description. The whole picture is held in memory: one whose decoding would take more than
+// 512 MiB (pixels, row table and the decoder's rows together) is refused.
 Outcome<RgbaImage, std::string> decode_png_file(const std::string& path);
 
 // A picture wider than max_width shrinks, keeping its aspect ratio, to the largest size inside a
@@ -67,7 +68,10 @@ std::optional<PrinterError> raster_size_error(ImageSize size);
 Raster build_raster(const RgbaImage& picture, std::uint32_t max_width);
 
 // The saved picture file as a raster no wider than max_width; every failure is a printer-layer
-// error.
+// error. The size limits are checked on the file's header, before any pixel is decoded. Rows are
+// decoded one at a time and packed as they arrive, so memory holds the raster and one picture row;
+// only an interlaced picture, whose rows come in several passes, is decoded whole, under the
+// memory cap of decode_png_file. Pictures of more than 2^28 pixels are refused as too large.
 Outcome<Raster, PrinterError> load_raster(const std::string& path, std::uint32_t max_width);
 
 }  // namespace morvenline

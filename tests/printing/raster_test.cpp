@@ -1,10 +1,14 @@
 #include "raster.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "printing/png_fixtures.hpp"
 
@@ -197,6 +201,172 @@ TEST(PngDecode, TallPicturesHitTheHeightLimitsAfterFitting) {
   auto squeezed = load_raster(path, 0);
   ASSERT_TRUE(squeezed.ok());
   EXPECT_EQ(squeezed.value().height, 1u);
+}
+
+// A PNG whose header declares width x height pixels but whose image data holds only a few zero
+// rows: what a hostile page can send in under a hundred bytes.
+std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t height,
+                                          std::uint8_t colour, std::uint8_t interlace) {
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto be32 = [](std::vector<std::uint8_t>& v, std::uint32_t n) {
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<std::uint8_t>(n >> shift));
+  };
+  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    be32(out, static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    be32(out, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+  };
+  std::vector<std::uint8_t> header;
+  be32(header, width);
+  be32(header, height);
+  header.insert(header.end(), {8, colour, 0, 0, interlace});
+  chunk("IHDR", header);
+  std::vector<std::uint8_t> rows(64, 0);
+  std::vector<std::uint8_t> packed(compressBound(static_cast<uLong>(rows.size())));
+  uLongf size = static_cast<uLongf>(packed.size());
+  compress2(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 9);
+  packed.resize(size);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return out;
+}
+
+// Writes a width x height 8-bit grey PNG row by row, never holding the picture: `row_of` fills
+// row y.
+void write_grey_png(const std::string& path, std::uint32_t width, std::uint32_t height,
+                    bool interlaced,
+                    const std::function<void(std::uint32_t, std::vector<std::uint8_t>&)>& row_of) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<std::uint8_t> row(width);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (std::uint32_t y = 0; y < height; ++y) {
+      row_of(y, row);
+      png_write_row(png, row.data());
+    }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+// Runs `body` in a child process whose address space is capped at `megabytes`; the child's exit
+// code is body's result (0 for success). A decoder that allocates more than the cap fails there.
+template <typename Body>
+[[noreturn]] void run_capped(std::size_t megabytes, Body& body) {
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = megabytes << 20;
+  ::setrlimit(RLIMIT_AS, &limit);
+  std::_Exit(body());
+}
+
+template <typename Body>
+void expect_within_memory(std::size_t megabytes, Body body) {
+  EXPECT_EXIT(run_capped(megabytes, body), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PngStreaming, HugeDeclaredSizesAreRefusedFromTheHeaderWithLittleMemory) {
+  ScratchFolder folder;
+  // 1 x 134,217,728 pixels in a few dozen bytes: the printer command cannot carry that height.
+  auto bytes = header_only_png(1, 134217728, PNG_COLOR_TYPE_GRAY, 0);
+  EXPECT_LT(bytes.size(), 100u);
+  const std::string tall = folder.write("tall.png", bytes);
+  expect_within_memory(128, [&] {
+    auto raster = load_raster(tall, 576);
+    return !raster.ok() && raster.error().kind == "Io" &&
+                   raster.error().message == "out of range integral type conversion attempted"
+               ? 0
+               : 1;
+  });
+  // Wide pictures fit on paper, but one row of 2^30 pixels is beyond what decoding may take; so
+  // is an interlaced picture, held whole, of 12000 x 12000, and a picture of more than 2^28 pixels,
+  // however little memory its rows take.
+  const std::string wide =
+      folder.write("wide.png", header_only_png(1u << 30, 1, PNG_COLOR_TYPE_RGB_ALPHA, 0));
+  const std::string interlaced =
+      folder.write("interlaced.png", header_only_png(12000, 12000, PNG_COLOR_TYPE_GRAY, 1));
+  const std::string many =
+      folder.write("many.png", header_only_png(16385, 16384, PNG_COLOR_TYPE_GRAY, 0));
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {wide, "image of 1073741824x1 pixels is too large to decode"},
+      {interlaced, "image of 12000x12000 pixels is too large to decode"},
+      {many, "image of 16385x16384 pixels is too large to decode"},
+  };
+  for (const auto& c : cases) {
+    auto raster = load_raster(c.path, 576);
+    ASSERT_FALSE(raster.ok()) << c.path;
+    EXPECT_EQ(raster.error().kind, "Io");
+    EXPECT_EQ(raster.error().message, c.message);
+  }
+  // The whole-picture decoder counts its row table too: 1 x 134,217,728 is over the cap.
+  auto whole = decode_png_file(tall);
+  ASSERT_FALSE(whole.ok());
+  EXPECT_EQ(whole.error(), "image of 1x134217728 pixels is too large to decode");
+}
+
+TEST(PngStreaming, LargePicturesPrintScaledWithinBoundedMemory) {
+  ScratchFolder folder;
+  // 20000 x 7000, left half black: 560 MB as RGBA, decoded a row at a time.
+  const std::string path = (folder.path / "large.png").string();
+  write_grey_png(path, 20000, 7000, false, [](std::uint32_t, std::vector<std::uint8_t>& row) {
+    std::fill(row.begin(), row.begin() + 10000, 0);
+    std::fill(row.begin() + 10000, row.end(), 255);
+  });
+  expect_within_memory(192, [&] {
+    auto raster = load_raster(path, 576);
+    if (!raster.ok() || raster.value().width != 576 || raster.value().height != 202) return 1;
+    std::vector<std::uint8_t> row(72, 0);
+    std::fill(row.begin(), row.begin() + 36, 0xFF);
+    for (std::uint32_t y = 0; y < 202; ++y)
+      if (!std::equal(row.begin(), row.end(), raster.value().rows.begin() + y * 72)) return 2;
+    return 0;
+  });
+  // 576 x 240000 fits the width, so it keeps its height, which the printer command cannot carry.
+  const std::string tall = (folder.path / "tall.png").string();
+  write_grey_png(tall, 576, 240000, false, [](std::uint32_t, std::vector<std::uint8_t>& row) {
+    std::fill(row.begin(), row.end(), 0);
+  });
+  auto refused = load_raster(tall, 576);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, "Io");
+  EXPECT_EQ(refused.error().message, "out of range integral type conversion attempted");
+}
+
+TEST(PngStreaming, InterlacedAndStreamedPicturesGiveTheSameRaster) {
+  ScratchFolder folder;
+  auto pattern = [](std::uint32_t y, std::vector<std::uint8_t>& row) {
+    for (std::size_t x = 0; x < row.size(); ++x)
+      row[x] = static_cast<std::uint8_t>((x * 7 + y * 13) % 251);
+  };
+  for (std::uint32_t max_width : {576u, 200u, 0u}) {
+    const std::string plain = (folder.path / "plain.png").string();
+    const std::string interlaced = (folder.path / "interlaced.png").string();
+    write_grey_png(plain, 700, 333, false, pattern);
+    write_grey_png(interlaced, 700, 333, true, pattern);
+    auto a = load_raster(plain, max_width);
+    auto b = load_raster(interlaced, max_width);
+    ASSERT_TRUE(a.ok() && b.ok()) << max_width;
+    auto whole = decode_png_file(plain);
+    ASSERT_TRUE(whole.ok());
+    Raster c = build_raster(whole.value(), max_width);
+    EXPECT_EQ(a.value().width, c.width) << max_width;
+    EXPECT_EQ(a.value().height, c.height) << max_width;
+    EXPECT_EQ(a.value().rows, c.rows) << max_width;
+    EXPECT_EQ(b.value().rows, c.rows) << max_width;
+  }
 }
 
 }  // namespace
