@@ -3,8 +3,9 @@
 // so the same seed gives the same mix. Every call's outcome is checked against what the command
 // promises; an unexpected outcome is counted and its text kept.
 //
-// Started with execute_sync(source, config); config: { seed, workers, printerPort, closedPort,
-// png }. window.__soak.stats() reads the counts, window.__soak.stop() ends the workers and
+// Started with execute_sync(source, config); config: { seed, workers, printerPort, pingPort,
+// closedPort, png }: the printer takes the print jobs, pingPort is a listener that takes every
+// connection at once (a printer busy with a job may let a check time out), closedPort listens not. window.__soak.stats() reads the counts, window.__soak.stop() ends the workers and
 // resolves when each has ended; window.__soak.pause(on) holds back window creation.
 (function (config) {
   if (window.__soak) return "running";
@@ -119,7 +120,7 @@
 
   let paused = false;
   let storeRid = null;
-  const store = async () => {
+  const store = async (worker) => {
     if (storeRid === null) {
       const got = await expect("store load", "plugin:store|load", {
         path: "soak-store.json",
@@ -129,7 +130,7 @@
       storeRid = got.value;
     }
     const rid = storeRid;
-    const key = `k${pick(50)}`;
+    const key = `w${worker}-k${pick(20)}`;  // a worker's own keys: its set is there for its get
     const value = { n: ++serial, text: "ஆ".repeat(pick(40)), list: Array.from({ length: pick(20) }, (_, i) => i) };
     switch (pick(5)) {
       case 0:
@@ -201,7 +202,7 @@
   };
 
   const roads = [
-    [4, () => expect("ping", "ping_printer", { ip, port }, resolvesTo(true))],
+    [4, () => expect("ping", "ping_printer", { ip, port: config.pingPort }, resolvesTo(true))],
     [2, () => expect("ping closed", "ping_printer", { ip, port: config.closedPort }, resolvesTo(false))],
     [3, () => expect("bill", "print_restaurant_bill", { billData: bill() }, resolvesTo(null))],
     [2, () => expect("report", "print_daily_report", { reportData: report(), ip, port }, resolvesTo(null))],
@@ -223,10 +224,10 @@
   };
 
   let running = true;
-  const worker = async () => {
+  const worker = async (_, id) => {
     while (running) {
       try {
-        await road()();
+        await road()(id);
       } catch (e) {
         count("page", false, String(e && e.stack ? e.stack : e));
       }

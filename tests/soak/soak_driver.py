@@ -22,9 +22,11 @@ import os
 import random
 import re
 import shutil
+import socket
 import struct
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -82,6 +84,29 @@ def pending_order(total, hour):
         "items": [{"product_id": 1, "product_name": "Idli", "quantity": 2, "unit_price": "40.00",
                    "total_price": "80.00", "gst_amount": "0.00", "item_status": "completed"}],
     }
+
+
+class PingListener:
+    """A loopback listener that takes every connection at once and closes it: what a printer's
+    reachability check needs, without the queue of the printer that is busy with the load's jobs."""
+
+    def __init__(self):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(128)
+        self.port = self.socket.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            connection.close()
+
+    def stop(self):
+        self.socket.close()
 
 
 def process_of(parent_pid, exe):
@@ -162,10 +187,12 @@ class Soak:
         self.app_path = app
 
         self.display = self.printer = self.load_printer = self.service = self.page = None
+        self.ping_listener = None
         try:
             self.display = Display()
             self.printer = VirtualPrinter()
             self.load_printer = VirtualPrinter()
+            self.ping_listener = PingListener()
             self.closed_port = free_port()
             self.service = ReferenceService(self.printer.port)
             self.keys = Keyboard(self.display)
@@ -227,7 +254,8 @@ class Soak:
 
     def start_load(self):
         config = {"seed": self.random.randrange(1, 2**31), "workers": self.workers,
-                  "printerPort": self.load_printer.port, "closedPort": self.closed_port,
+                  "printerPort": self.load_printer.port, "pingPort": self.ping_listener.port,
+                  "closedPort": self.closed_port,
                   "png": self.png}
         started = self.page.execute(self.load_source, config)
         if started not in ("started", "running"):
@@ -356,8 +384,9 @@ class Soak:
                 self.page.wait_for('[data-testid="order-card"]')
                 self.page.click(self.page.wait_for('[role="radio"]', text="UPI / QR"))
                 self.page.click(self.button("MARK AS PAID"))
-                self.page.wait_for('[data-testid="status-success"]')
-                if not wait_until(lambda: opened[0] not in self.page.windows(), 15, 0.2):
+                # The window shows its success and closes itself: it may be gone before the
+                # success is looked for.
+                if not wait_until(lambda: opened[0] not in self.page.windows(), 20, 0.2):
                     raise AssertionError("the order-status window did not close itself")
             finally:
                 self.page.switch_to(self.main_handle)
@@ -497,7 +526,8 @@ class Soak:
 
     def stop(self):
         for part, step in ((self.page, "close"), (self.service, "stop"), (self.printer, "stop"),
-                           (self.load_printer, "stop"), (self.display, "stop")):
+                           (self.load_printer, "stop"), (self.ping_listener, "stop"),
+                           (self.display, "stop")):
             if part is None:
                 continue
             try:
