@@ -4,7 +4,7 @@
 // promises; an unexpected outcome is counted and its text kept.
 //
 // Started with execute_sync(source, config); config: { seed, workers, printerPort, pingPort,
-// closedPort, png }: the printer takes the print jobs, pingPort is a listener that takes every
+// closedPort, png, only? }: `only` names the kinds of call to make (all when absent); the printer takes the print jobs, pingPort is a listener that takes every
 // connection at once (a printer busy with a job may let a check time out), closedPort listens not. window.__soak.stats() reads the counts, window.__soak.stop() ends the workers and
 // resolves when each has ended; window.__soak.pause(on) holds back window creation.
 (function (config) {
@@ -202,25 +202,25 @@
   };
 
   const roads = [
-    [4, () => expect("ping", "ping_printer", { ip, port: config.pingPort }, resolvesTo(true))],
-    [2, () => expect("ping closed", "ping_printer", { ip, port: config.closedPort }, resolvesTo(false))],
-    [3, () => expect("bill", "print_restaurant_bill", { billData: bill() }, resolvesTo(null))],
-    [2, () => expect("report", "print_daily_report", { reportData: report(), ip, port }, resolvesTo(null))],
-    [2, () => expect("image", "print_image_bill",
+    ["ping", 4, () => expect("ping", "ping_printer", { ip, port: config.pingPort }, resolvesTo(true))],
+    ["ping closed", 2, () => expect("ping closed", "ping_printer", { ip, port: config.closedPort }, resolvesTo(false))],
+    ["bill", 3, () => expect("bill", "print_restaurant_bill", { billData: bill() }, resolvesTo(null))],
+    ["report", 2, () => expect("report", "print_daily_report", { reportData: report(), ip, port }, resolvesTo(null))],
+    ["image", 2, () => expect("image", "print_image_bill",
       { base64Image: config.png, ip, port, width: 576 }, resolvesTo(null))],
-    [4, store],
-    [2, windowRoad],
-    [3, eventRoad],
-    [2, burst],
-  ];
-  const weight = roads.reduce((sum, [w]) => sum + w, 0);
+    ["store", 4, store],
+    ["windows", 2, windowRoad],
+    ["events", 3, eventRoad],
+    ["burst", 2, burst],
+  ].filter(([name]) => !config.only || config.only.includes(name));
+  const weight = roads.reduce((sum, [, w]) => sum + w, 0);
   const road = () => {
     let at = pick(weight);
-    for (const [w, fn] of roads) {
+    for (const [, w, fn] of roads) {
       if (at < w) return fn;
       at -= w;
     }
-    return roads[0][1];
+    return roads[0][2];
   };
 
   let running = true;
