@@ -156,6 +156,21 @@ def open_files(pid):
         return None
 
 
+def open_files_of_kind(pid, kind):
+    """How many of the open files are `kind` (anon_inode:[eventfd]: one per event loop of a thread,
+    anon_inode:[pidfd]: one per child process watched)."""
+    count = 0
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                count += os.readlink(f"/proc/{pid}/fd/{fd}") == kind
+            except OSError:
+                pass
+    except OSError:
+        return None
+    return count
+
+
 def threads(pid):
     try:
         return len(os.listdir(f"/proc/{pid}/task"))
@@ -164,11 +179,12 @@ def threads(pid):
 
 
 class Soak:
-    def __init__(self, app, seed, log, workers=4, roads=None, keep=None):
+    def __init__(self, app, seed, log, workers=4, roads=None, keep=None, only=None):
         """`roads`: the roads in this order, over and over (else picked by the seed); `keep`: a
         folder that gets the executable's output and the sanitizer reports at the end."""
         self.seed = seed
         self.road_list = roads
+        self.only = only
         self.road_count = 0
         self.random = random.Random(seed)
         self.log = log
@@ -240,6 +256,9 @@ class Soak:
         web = [p for p in children_of(self.pid)]
         record = {"sample": phase, "rss_kib": rss_kib(self.pid), "fds": open_files(self.pid),
                   "threads": threads(self.pid),
+                  "eventfds": open_files_of_kind(self.pid, "anon_inode:[eventfd]"),
+                  "pidfds": open_files_of_kind(self.pid, "anon_inode:[pidfd]"),
+                  "children": len(web),
                   "children_rss_kib": sum(rss_kib(p) or 0 for p in web)}
         self.samples.append(record)
         self.note(record)
@@ -255,7 +274,7 @@ class Soak:
     def start_load(self):
         config = {"seed": self.random.randrange(1, 2**31), "workers": self.workers,
                   "printerPort": self.load_printer.port, "pingPort": self.ping_listener.port,
-                  "closedPort": self.closed_port,
+                  "closedPort": self.closed_port, "only": self.only,
                   "png": self.png}
         started = self.page.execute(self.load_source, config)
         if started not in ("started", "running"):
@@ -518,6 +537,8 @@ class Soak:
             "fds": {"start": self.samples[0]["fds"], "warm": warmed["fds"], "end": end["fds"],
                     "max": max((s["fds"] or 0) for s in self.samples)},
             "threads": {"warm": warmed["threads"], "end": end["threads"]},
+            "eventfds": {"warm": warmed["eventfds"], "end": end["eventfds"]},
+            "pidfds": {"warm": warmed["pidfds"], "end": end["pidfds"]},
         }
         if not alive:
             summary["faults"].append("the executable ended during the run")
@@ -549,12 +570,18 @@ def main():
     parser.add_argument("--workers", type=int, default=4)
     parser.add_argument("--app", default=os.environ.get(
         "MORVENLINE_SOAK_APP", os.path.join(ROOT, "build/asan/tests/e2e/morvenline-e2e")))
+    parser.add_argument("--roads", default=None,
+                        help="comma-separated roads to run in turn (order,order_status,report,sign_in)")
+    parser.add_argument("--only", default=None,
+                        help="comma-separated kinds of native call of the page's load (all when absent)")
     parser.add_argument("--log", default=None)
     parser.add_argument("--keep", default=None,
                         help="folder for the executable's output and the sanitizer reports")
     args = parser.parse_args()
     log = open(args.log, "a", encoding="utf-8") if args.log else sys.stdout
-    soak = Soak(os.path.abspath(args.app), args.seed, log, args.workers, keep=args.keep)
+    soak = Soak(os.path.abspath(args.app), args.seed, log, args.workers,
+                roads=args.roads.split(",") if args.roads else None, keep=args.keep,
+                only=args.only.split(",") if args.only else None)
     try:
         summary = soak.run(args.minutes * 60)
     finally:
