@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "../app_services.hpp"
 #include "../asset_serving.hpp"
@@ -47,13 +48,18 @@ void finish_with_asset(WebKitURISchemeRequest* request, ServedAsset asset) {
 struct AssetJob {
   const AssetTable* table;
   std::string path;
-  WebKitURISchemeRequest* request;
+  WebKitURISchemeRequest* request;  // touched, and let go, on the main thread only
   std::optional<Outcome<ServedAsset>> served;
 };
 
 // The engine does not decode a Content-Encoding of a custom scheme's response, so the page gets the
 // decompressed bytes. Decompression runs on GLib's worker threads, never on the main loop (and
 // never on the command task runtime, where a long print could hold it up).
+//
+// The worker thread keeps its reference to the task until after the completion callback may have
+// run, so the task (and its data) can be finalized on that thread. The job's data is plain memory;
+// the request, whose last reference can take the engine's page and scheme task with it, is
+// released in the callback, on the main thread.
 void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
   const App& app = *static_cast<const App*>(data);
   if (!is_local_host(webkit_uri_scheme_request_get_uri(request))) {
@@ -67,18 +73,16 @@ void serve_local_request(WebKitURISchemeRequest* request, gpointer data) {
       nullptr, nullptr,
       [](GObject*, GAsyncResult* result, gpointer) {
         auto* done = static_cast<AssetJob*>(g_task_get_task_data(G_TASK(result)));
+        WebKitURISchemeRequest* request = std::exchange(done->request, nullptr);
         if (done->served && done->served->ok()) {
-          finish_with_asset(done->request, std::move(done->served->value()));
+          finish_with_asset(request, std::move(done->served->value()));
         } else {
-          fail_request(done->request, done->served ? done->served->error() : "asset not served");
+          fail_request(request, done->served ? done->served->error() : "asset not served");
         }
+        g_object_unref(request);
       },
       nullptr);
-  g_task_set_task_data(task, job, [](gpointer p) {
-    auto* finished = static_cast<AssetJob*>(p);
-    g_object_unref(finished->request);
-    delete finished;
-  });
+  g_task_set_task_data(task, job, [](gpointer p) { delete static_cast<AssetJob*>(p); });
   g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer task_data, GCancellable*) {
     auto* work = static_cast<AssetJob*>(task_data);
     work->served = serve_asset(*work->table, work->path);
