@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "../printing/outcome.hpp"
+#include "../base/outcome.hpp"
 #include "app_context.hpp"
 
 namespace morvenline::framework {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../printing/outcome.hpp"
+#include "../base/outcome.hpp"
 
 namespace morvenline::framework {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "../printing/outcome.hpp"
+#include "../base/outcome.hpp"
 #include "app_context.hpp"
 #include "invoke.hpp"
 #include "plugin.hpp"
@@ -11,8 +11,8 @@
 namespace morvenline::framework {
 
 struct Builder {
-  std::vector<Plugin> plugins;            // set up in registration order
-  CommandHandler command_handler;         // names without "plugin:"
+  std::vector<Plugin> plugins;     // set up in registration order
+  CommandHandler command_handler;  // names without "plugin:"
   std::function<Outcome<Done>(App&)> setup_hook;
 };
 

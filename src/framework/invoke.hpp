@@ -2,11 +2,10 @@
 // One page request on its way through the framework, and its one-shot reply channel.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "../printing/outcome.hpp"
+#include "../base/outcome.hpp"
 
 namespace morvenline::framework {
 
@@ -19,8 +18,8 @@ struct Responder {
 void respond(Responder& responder, Outcome<nlohmann::json> reply);
 
 struct InvokeRequest {
-  std::string name;      // exactly as the page passed it
-  nlohmann::json args;   // the argument object (an empty object when none)
+  std::string name;     // exactly as the page passed it
+  nlohmann::json args;  // the argument object (an empty object when none)
   bool raw_bytes = false;
   Responder responder;
   std::string window_label;

@@ -1,19 +1,18 @@
 #pragma once
 // The permission check of "plugin:" requests.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "../printing/outcome.hpp"
+#include "../base/outcome.hpp"
 #include "app_context.hpp"
 
 namespace morvenline::framework {
 
 struct PermittedCall {
-  std::string plugin;   // between "plugin:" and "|"
-  std::string command;  // after "|"
+  std::string plugin;                       // between "plugin:" and "|"
+  std::string command;                      // after "|"
   std::vector<nlohmann::json> scope_allow;  // values of the matched grant's scope, if any
   std::vector<nlohmann::json> scope_deny;
 };

@@ -4,11 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "../printing/outcome.hpp"
+#include "../base/outcome.hpp"
 #include "invoke.hpp"
 
 namespace morvenline::framework {

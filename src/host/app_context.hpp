@@ -1,8 +1,8 @@
 #pragma once
 // The static application context: identity, the window `main`, the permission list, the embedded
 // web interface and the window icon. Built once at start-up from constants.
+#include "../base/outcome.hpp"
 #include "framework/app_context.hpp"
-#include "printing/outcome.hpp"
 
 namespace morvenline::host {
 

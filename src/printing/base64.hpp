@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 
 namespace morvenline {
 

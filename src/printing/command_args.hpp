@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 #include "records.hpp"
 
 namespace morvenline {
@@ -16,9 +16,9 @@ struct CommandArgs {
   bool raw_bytes = false;
 };
 
-// Reads the argument under `key`, decoded as T (std::string, std::uint16_t, std::uint32_t, BillData,
-// DailyReportData). On failure the error is the complete reply text:
-// "invalid args `<key>` for command `<command>`: <reason>".
+// Reads the argument under `key`, decoded as T (std::string, std::uint16_t, std::uint32_t,
+// BillData, DailyReportData). On failure the error is the complete reply text: "invalid args
+// `<key>` for command `<command>`: <reason>".
 template <typename T>
 Outcome<T> read_command_argument(std::string_view command, const CommandArgs& args,
                                  std::string_view key);

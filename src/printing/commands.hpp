@@ -3,8 +3,8 @@
 // error text; none needs a window.
 #include <nlohmann/json.hpp>
 
+#include "../base/outcome.hpp"
 #include "command_args.hpp"
-#include "outcome.hpp"
 
 namespace morvenline {
 

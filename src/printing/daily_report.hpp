@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 #include "records.hpp"
 
 namespace morvenline {

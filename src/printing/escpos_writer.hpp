@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 #include "printer_connection.hpp"
 #include "printer_error.hpp"
 
@@ -33,12 +33,12 @@ WriterStatus escpos_font(EscPosWriter& w, std::uint8_t n);          // 1B 4D n (
 WriterStatus escpos_justify(EscPosWriter& w, Justify j);            // 1B 61 n
 WriterStatus escpos_emphasis(EscPosWriter& w, bool on);             // 1B 45 01/00
 WriterStatus escpos_size(EscPosWriter& w, std::uint8_t width, std::uint8_t height);  // 1D 21 n
-WriterStatus escpos_normal_size(EscPosWriter& w);                   // 1D 21 00
-WriterStatus escpos_text(EscPosWriter& w, std::string_view text);   // immediate: 1B 64 01 + text
+WriterStatus escpos_normal_size(EscPosWriter& w);                                    // 1D 21 00
+WriterStatus escpos_text(EscPosWriter& w, std::string_view text);  // immediate: 1B 64 01 + text
 WriterStatus escpos_text_line(EscPosWriter& w, std::string_view text);
-WriterStatus escpos_feed(EscPosWriter& w, std::uint8_t lines);      // 1B 64 n
+WriterStatus escpos_feed(EscPosWriter& w, std::uint8_t lines);           // 1B 64 n
 WriterStatus escpos_qr_code(EscPosWriter& w, std::string_view payload);  // five GS ( k commands
-WriterStatus escpos_cancel(EscPosWriter& w);                        // 18 (buffered)
+WriterStatus escpos_cancel(EscPosWriter& w);                             // 18 (buffered)
 // GS v 0 at normal size: 1D 76 30 00 xL xH yL yH then the rows (buffered).
 WriterStatus escpos_raster(EscPosWriter& w, std::uint16_t width_bytes, std::uint16_t height,
                            std::span<const std::uint8_t> rows);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 
 namespace morvenline {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 #include "printer_error.hpp"
 
 namespace morvenline {

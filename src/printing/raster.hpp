@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 #include "printer_error.hpp"
 
 namespace morvenline {

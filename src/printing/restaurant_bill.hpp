@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "../base/outcome.hpp"
 #include "escpos_writer.hpp"
-#include "outcome.hpp"
 #include "printer_error.hpp"
 #include "records.hpp"
 

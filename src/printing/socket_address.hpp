@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome.hpp"
+#include "../base/outcome.hpp"
 #include "printer_connection.hpp"
 #include "printer_error.hpp"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.hpp"
 #include "glyph_font.hpp"
-#include "outcome.hpp"
 #include "paper_events.hpp"
 
 namespace morvenline::vprinter {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "base/outcome.hpp"
 #include "job_files.hpp"
-#include "outcome.hpp"
 
 namespace morvenline::vprinter {
 

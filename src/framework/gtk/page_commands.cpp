@@ -14,14 +14,15 @@ bool run_print_dialog(WebKitPrintOperation* operation, GtkWindow* parent) {
 PrintRunner print_runner = nullptr;
 
 void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
-  std::fprintf(stderr, "printing the page failed: %s\n", error != nullptr ? error->message : "");
+  std::fprintf(stderr, "the page could not be printed: %s\n",
+               error != nullptr ? error->message : "");
 }
 
 void on_print_finished(WebKitPrintOperation* operation, gpointer) {
   g_object_unref(operation);
 }
 
-// The operation is kept until it has finished printing.
+// The operation is kept until its print has finished.
 void carry_out(WebKitPrintOperation* operation, WebKitWebView* view) {
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;

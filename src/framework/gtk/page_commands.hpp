@@ -12,10 +12,10 @@ namespace morvenline::framework {
 
 void attach_page_commands(WebKitWebView* view);
 
-// Starts printing the page of `view` (Ctrl+P and the context menu do this).
+// Starts a print of the page of `view` (Ctrl+P and the context menu do this).
 void print_page(WebKitWebView* view);
 
-// How a print operation is carried out once asked for: true when printing started (the operation
+// How a print operation is carried out once asked for: true when the print started (the operation
 // then emits "finished"), false when nothing is printed. The system print dialog unless another is
 // set; the end-to-end test executable sets one that prints to files without asking.
 using PrintRunner = bool (*)(WebKitPrintOperation* operation, GtkWindow* parent);

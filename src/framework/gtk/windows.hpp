@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "../../printing/outcome.hpp"
+#include "../../base/outcome.hpp"
 #include "app.hpp"
 
 namespace morvenline::framework {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "../../printing/outcome.hpp"
+#include "../../base/outcome.hpp"
 
 namespace morvenline::framework::shortcut {
 

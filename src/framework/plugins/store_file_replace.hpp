@@ -3,7 +3,7 @@
 // operations that differ between Linux and Windows.
 #include <filesystem>
 
-#include "../../printing/outcome.hpp"
+#include "../../base/outcome.hpp"
 
 namespace morvenline::framework::store {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "../../printing/outcome.hpp"
+#include "../../base/outcome.hpp"
 
 namespace morvenline::framework::store {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../printing/outcome.hpp"
+#include "../../base/outcome.hpp"
 
 namespace morvenline::framework::store {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../../printing/outcome.hpp"
+#include "../../base/outcome.hpp"
 
 namespace morvenline::framework::http {
 
