@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "commands.hpp"
+#include "support/environment.hpp"
 #include "support/sample_records.hpp"
 
 namespace morvenline {
@@ -118,10 +119,10 @@ TEST(IpAddress, ImageRepliesRenderTheRefusalTwiceAndLeaveNoFile) {
   const fs::path tmp =
       fs::temp_directory_path() / ("ip_address_test_" + std::to_string(::getpid()));
   fs::create_directories(tmp);
-  const char* previous = std::getenv("TMPDIR");
+  const char* previous = std::getenv(testkit::temp_directory_variable);
   const std::optional<std::string> kept =
       previous ? std::optional<std::string>(previous) : std::nullopt;
-  ::setenv("TMPDIR", tmp.c_str(), 1);
+  testkit::set_environment(testkit::temp_directory_variable, tmp.string());
   // A 1 x 1 PNG.
   const std::string picture =
       "data:image/"
@@ -140,9 +141,9 @@ TEST(IpAddress, ImageRepliesRenderTheRefusalTwiceAndLeaveNoFile) {
     EXPECT_TRUE(fs::is_empty(tmp / "Morvenline"));
   }
   if (kept)
-    ::setenv("TMPDIR", kept->c_str(), 1);
+    testkit::set_environment(testkit::temp_directory_variable, *kept);
   else
-    ::unsetenv("TMPDIR");
+    testkit::unset_environment(testkit::temp_directory_variable);
   fs::remove_all(tmp);
 }
 
