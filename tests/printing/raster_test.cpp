@@ -1,7 +1,9 @@
 #include "raster.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 #include <zlib.h>
 
@@ -260,6 +262,14 @@ void write_grey_png(const std::string& path, std::uint32_t width, std::uint32_t 
   std::fclose(file);
 }
 
+#ifdef _WIN32
+// Windows has no address-space cap for a child: there the result is checked, the bound on memory
+// only on POSIX.
+template <typename Body>
+void expect_within_memory(std::size_t, Body body) {
+  EXPECT_EQ(body(), 0);
+}
+#else
 // Runs `body` in a child process whose address space is capped at `megabytes`; the child's exit
 // code is body's result (0 for success). A decoder that allocates more than the cap fails there.
 template <typename Body>
@@ -274,6 +284,7 @@ template <typename Body>
 void expect_within_memory(std::size_t megabytes, Body body) {
   EXPECT_EXIT(run_capped(megabytes, body), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(PngStreaming, HugeDeclaredSizesAreRefusedFromTheHeaderWithLittleMemory) {
   ScratchFolder folder;
