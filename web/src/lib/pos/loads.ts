@@ -46,3 +46,34 @@ export async function load_pos_data(target: LoadTarget): Promise<DataPayload | n
     clients: answer.body.clients ?? [],
   };
 }
+
+export interface PosScreenLoads {
+  categories: (categories: Category[]) => void;
+  /** A refusal's message for the banner. */
+  error: (text: string | null) => void;
+  lists: (lists: DataPayload) => void;
+}
+
+/** Both loads side by side; a load that fails is logged and leaves the screen as it was. */
+export async function load_pos_screen(target: LoadTarget, show: PosScreenLoads): Promise<void> {
+  await Promise.all([
+    (async () => {
+      try {
+        const outcome = await load_categories(target);
+        if (outcome.ok) show.categories(outcome.categories);
+        else show.error(outcome.message);
+      } catch (err) {
+        console.error('Failed to load categories:', err);
+      }
+    })(),
+    (async () => {
+      try {
+        const lists = await load_pos_data(target);
+        if (lists) show.lists(lists);
+        else console.error('Failed to load tables, waiters and clients.');
+      } catch (err) {
+        console.error('Failed to load tables, waiters and clients:', err);
+      }
+    })(),
+  ]);
+}
