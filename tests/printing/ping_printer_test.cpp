@@ -182,7 +182,8 @@ TEST(PingPrinter, ConcurrentChecksWriteWholeLines) {
       "Pinging printer at " + up,
       "Successfully connected to printer at " + up,
       "Pinging printer at " + down,
-      "Failed to connect to printer at " + down + ": Connection refused (os error 111)",
+      "Failed to connect to printer at " + down + ": " +
+          testkit::os_error_text(asio::error::connection_refused),
   };
   constexpr int rounds = 25, checks = 8;
   testing::internal::CaptureStdout();
