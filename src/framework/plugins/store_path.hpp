@@ -2,9 +2,11 @@
 // Reaching a store's file below the data folder without following symbolic links: a link planted
 // in the data folder cannot make a store read or write a file outside it. The data folder itself
 // may be reached through links; nothing below it may be one.
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "../../base/outcome.hpp"
 
@@ -38,7 +40,15 @@ Outcome<Done> check_no_links(const std::filesystem::path& data_dir,
 Outcome<std::size_t> remove_stale_temporaries(const std::filesystem::path& data_dir,
                                               const std::filesystem::path& file);
 
-// True for the name of a temporary of the store file named `file_name`.
-bool is_store_temporary(const std::string& name, const std::string& file_name);
+// True for the name of a temporary of the store file named `file_name`: the writer's pattern, "."
+// + file name + ".tmp-" + six letters or digits.
+inline bool is_store_temporary(const std::string& name, const std::string& file_name) {
+  const std::string prefix = "." + file_name + ".tmp-";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
 
 }  // namespace morvenline::framework::store

@@ -135,16 +135,6 @@ Outcome<Done> check_no_links(const fs::path& data_dir, const fs::path& file) {
   return success(Done{});
 }
 
-bool is_store_temporary(const std::string& name, const std::string& file_name) {
-  // The writer's pattern: "." + file name + ".tmp-" + six characters of its own.
-  const std::string prefix = "." + file_name + ".tmp-";
-  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  }
-  return true;
-}
-
 Outcome<std::size_t> remove_stale_temporaries(const fs::path& data_dir, const fs::path& file) {
   auto walk = walk_to_folder_of(data_dir, file);
   if (!walk.ok()) return failure<std::size_t, std::string>(walk.error());
