@@ -1,16 +1,23 @@
 """Two figures of the real executable (the end-to-end build), driven as the end-to-end tests drive it:
 
-1. Submit & Print: from the F11 press to the bill's last byte at the virtual printer, in its two
-   machine phases: F11 to the print question on screen (reachability check, order stored by the
-   reference service, dialog mapped) and the OK press to the last byte (bill written in immediate
-   mode). The time a person takes to answer is left out. For comparison, the bare TCP connect and
-   close to the same printer (what the reachability check costs at least).
+1. Submit & Print: from the F11 press to the bill's last byte at the virtual printer, in stages:
+   F11 to the reachability check's connection taken by the printer; that to the page's order
+   request; the request to its answer (the reference service's own time); the answer to the print
+   question mapped on screen; the OK press to the bill's last byte. The time a person takes to
+   answer is left out. One X connection sends the keys (XTEST) and hears the windows appear, and
+   inotify hears the printer's job files, so no process starts inside a timed interval. In the
+   same rounds, the printer's own time: a bare connection taken, and the same bill's bytes sent
+   from here. "Added" is the page's and the application's time beyond the service's and the
+   printer's own.
 2. The order-entry screen's time to interactive with the sample menu and with 200 more products in
    the first category: from the start of the page load to the menu drawn and to the last system-wide
    key registered, taken in the page (performance.now()); includes the screen's 500 ms start delay.
 
-Run after a build (cmake --build build/native --target morvenline-e2e virtual-printer), on a
-display of its own: python3 bench/e2e_bench.py [rounds]. Needs port 18787 free (see tests/e2e)."""
+Run after a build (cmake --build build/native --target morvenline-e2e virtual-printer):
+python3 bench/e2e_bench.py [rounds] [submit] ("submit": the first figure only). It starts its own
+display. Needs the end-to-end service port free (18787 unless the build was configured otherwise;
+then set MORVENLINE_E2E_SERVICE_PORT to match; see tests/e2e); MORVENLINE_E2E_APP picks another
+executable, to compare two builds in one sitting."""
 
 import os
 import socket
@@ -24,7 +31,13 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from e2e_harness import wait_until  # noqa: E402
 from road_test import DEMO, DEMO_NAME, RoadCase  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from job_watch import JobWatch  # noqa: E402
+from x_client import XClient, wait_on  # noqa: E402
+
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+# "submit": Submit & Print only.
+ONLY_SUBMIT = len(sys.argv) > 2 and sys.argv[2] == "submit"
 
 # Resolves with performance.now() once the menu shows `count` products, then once Escape (the last
 # key the screen registers) is registered.
@@ -48,7 +61,10 @@ def median(values):
     return statistics.median(values) * 1000
 
 
-# When the page's last order request started and ended, in seconds since 1970 (resource timing).
+# The page's clock (performance.timeOrigin + now(), in seconds since 1970) and its last order
+# request: when it started and when its answer ended (resource timing; the CORS preflight the
+# service's headers call for is part of it).
+PAGE_CLOCK = "return (performance.timeOrigin + performance.now()) / 1000;"
 ORDER_REQUEST = """
 const entries = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/orders/add'));
 const last = entries[entries.length - 1];
@@ -57,53 +73,106 @@ return last ? [(performance.timeOrigin + last.startTime) / 1000,
 """
 
 
-def submit_and_print(b, rounds):
-    to_question, to_last_byte, connect = [], [], []
-    to_request, request, to_dialog = [], [], []
+def page_clock_offset(b, tries=15):
+    """How far the page's clock is ahead of this process's, from the WebDriver round trip with
+    the shortest time (its middle taken as the moment the page read its clock)."""
+    best = None
+    for _ in range(tries):
+        before = time.time()
+        page = b.page.execute(PAGE_CLOCK)
+        after = time.time()
+        if best is None or after - before < best[0]:
+            best = (after - before, page - (before + after) / 2)
+    return best[1]
+
+
+def printer_floor(x, watch, port, data):
+    """The printer's own time, as this process meets it: a connection taken (connect to accept)
+    and a whole job of `data` (connect to its last byte)."""
+    taken = len(watch.jobs)
+    start = time.time()
+    with socket.create_connection(("127.0.0.1", port)):
+        pass
+    wait_on([x, watch], lambda: [j for j in watch.since(taken) if j.closed], 10)
+    accept = watch.jobs[taken].accepted - start
+    taken = len(watch.jobs)
+    start = time.time()
+    with socket.create_connection(("127.0.0.1", port)) as s:
+        s.sendall(data)
+    job = wait_on([x, watch], lambda: [j for j in watch.since(taken) if j.closed], 10)
+    if not job or job[0].empty:
+        raise RuntimeError("the printer did not take the floor's job")
+    return accept, job[0].last_byte - start
+
+
+def submit_and_print(b, x, watch, rounds):
+    stages = {k: [] for k in ("key_ping", "ping_request", "request", "answer_dialog", "ok_byte",
+                              "ok_first", "accept_floor", "job_floor")}
     for _ in range(rounds):
         b.add("Idli", 2)
         b.add("Masala Dosa")
-        start = time.time()
-        b.keys.press("F11")
-        dialog = wait_until(lambda: [w for w in b.display.windows_named("morvenline")
-                                     if w not in b.main_windows], 30, 0.005)
-        # Window names match without regard to case; the main windows were passed over.
-        shown = time.time()
-        if not dialog:
+        taken, shown = len(watch.jobs), len(x.shown)
+        b.page.execute("performance.clearResourceTimings();")  # room for this round's request
+        # The clicks' toasts and the cart's redraw settle first, as between a cashier's last
+        # click and F11.
+        time.sleep(0.5)
+        pressed = x.key("F11")
+
+        def dialog():
+            return [w for w in x.shown[shown:] if w[2] == "morvenline"]
+        found = wait_on([x, watch], dialog, 30)
+        if not found:
             raise RuntimeError("no print question")
-        b.display.run("xdotool", "windowactivate", "--sync", dialog[0])
-        wait_until(lambda: b.display.run("xdotool", "getwindowfocus").stdout.strip() == dialog[0],
-                   10)
-        time.sleep(0.3)
-        answered = time.time()
-        b.keys.press("Return")
+        dialog_at, window, _ = found[0]
+        pings = [j for j in watch.since(taken) if j.empty]
+        if not pings:
+            raise RuntimeError("no reachability check reached the printer")
+        ping_at = pings[0].accepted
+
+        x.activate(window)
+        if not wait_on([x], lambda: x.focused(window), 10):
+            raise RuntimeError("the print question did not take the focus")
+        time.sleep(0.3)  # the cashier reads the question; left out of the figures
+        taken = len(watch.jobs)
+        answered = x.key("Return")
+        bill = wait_on([x, watch], lambda: [j for j in watch.since(taken)
+                                            if j.closed and not j.empty], 30)
+        if not bill:
+            raise RuntimeError("no bill reached the printer")
+        last_byte = bill[0].last_byte
         job = b.printer.next_job()
-        last_byte = os.stat(job["bin"]).st_mtime_ns / 1e9
-        to_question.append(shown - start)
-        to_last_byte.append(last_byte - answered)
-        sent, answered_by_service = b.page.execute(ORDER_REQUEST)
-        to_request.append(sent - start)
-        request.append(answered_by_service - sent)
-        to_dialog.append(shown - answered_by_service)
+        with open(job["bin"], "rb") as f:
+            data = f.read()
+
+        offset = page_clock_offset(b)
+        sent, answer = (t - offset for t in b.page.execute(ORDER_REQUEST))
+        stages["key_ping"].append(ping_at - pressed)
+        stages["ping_request"].append(sent - ping_at)
+        stages["request"].append(answer - sent)
+        stages["answer_dialog"].append(dialog_at - answer)
+        stages["ok_byte"].append(last_byte - answered)
+        stages["ok_first"].append(bill[0].first_byte - answered)
         wait_until(lambda: b.page.text(b.page.wait_for('[data-testid="total-amount"]')) == "₹0.00",
                    10, 0.05)
-        t = time.perf_counter()
-        with socket.create_connection(("127.0.0.1", b.printer.port)):
-            pass
-        connect.append(time.perf_counter() - t)
-        b.printer.next_job(10, skip_empty=False)
-        time.sleep(0.5)
-    q, p = median(to_question), median(to_last_byte)
-    print(f"Submit & Print, median of {rounds} (ms):")
-    print(f"  F11 -> print question shown:        {q:8.1f}")
-    print(f"    F11 -> order request sent:        {median(to_request):8.1f}  (key to the page,"
-          " reachability check, bill assembly)")
-    print(f"    order request to its answer:      {median(request):8.1f}  (reference service)")
-    print(f"    answer -> question on screen:     {median(to_dialog):8.1f}  (native dialog mapped;"
-          " found by polling xdotool)")
-    print(f"  OK  -> bill's last byte at printer: {p:8.1f}")
-    print(f"  F11 -> last byte, machine time:     {q + p:8.1f}")
-    print(f"  bare TCP connect+close to printer:  {median(connect):8.2f}")
+        accept, whole = printer_floor(x, watch, b.printer.port, data)
+        stages["accept_floor"].append(accept)
+        stages["job_floor"].append(whole)
+        for _ in range(2):  # the floor's two connections, as the harness reports them
+            b.printer.next_job(10, skip_empty=False)
+    m = {k: median(v) for k, v in stages.items()}
+    page_app = m["key_ping"] + m["ping_request"] + m["answer_dialog"] + m["ok_byte"]
+    added = page_app - m["accept_floor"] - m["job_floor"]
+    print(f"Submit & Print, median of {rounds} rounds (ms):")
+    print(f"  F11 -> reachability check at the printer: {m['key_ping']:8.2f}")
+    print(f"  check taken -> order request sent:        {m['ping_request']:8.2f}")
+    print(f"  order request -> its answer (service):    {m['request']:8.2f}")
+    print(f"  answer -> print question shown:           {m['answer_dialog']:8.2f}")
+    print(f"  OK -> bill's last byte at the printer:    {m['ok_byte']:8.2f}")
+    print(f"    of which OK -> the bill's first byte:   {m['ok_first']:8.2f}")
+    print(f"  printer floor: connection taken:          {m['accept_floor']:8.2f}")
+    print(f"  printer floor: the same bill's bytes:     {m['job_floor']:8.2f}")
+    print(f"  page + app, the four stages' medians:     {page_app:8.2f}")
+    print(f"  added beyond the service and printer:     {added:8.2f}")
 
 
 def add_products(b, count):
@@ -138,7 +207,15 @@ def main():
         b.choose_restaurant(DEMO_NAME)
         b.sign_in(DEMO, "cashier1")
         b.wait_for_order_entry()
-        submit_and_print(b, ROUNDS)
+        x = XClient(b.display.name)
+        watch = JobWatch(b.printer.out)
+        try:
+            submit_and_print(b, x, watch, ROUNDS)
+        finally:
+            x.close()
+            watch.close()
+        if ONLY_SUBMIT:
+            return
         interactive(b, 5, ROUNDS)
         add_products(b, 200)
         interactive(b, 205, ROUNDS)
