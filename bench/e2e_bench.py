@@ -4,10 +4,11 @@
    F11 to the reachability check's connection taken by the printer; that to the page's order
    request; the request to its answer (the reference service's own time); the answer to the print
    question mapped on screen; the OK press to the bill's last byte. The time a person takes to
-   answer is left out. One X connection sends the keys (XTEST) and hears the windows appear, and
-   inotify hears the printer's job files, so no process starts inside a timed interval. In the
-   same rounds, the printer's own time: a bare connection taken, and the same bill's bytes sent
-   from here. "Added" is the page's and the application's time beyond the service's and the
+   answer is left out. One X connection sends the keys (XTEST) and hears the windows appear,
+   inotify hears the printer's job files, and a packet socket on the loopback interface sees the
+   order request and its answer pass (kernel time stamps; root needed), so no process starts
+   inside a timed interval. In the same rounds, the printer's own time: a bare connection taken,
+   and the same bill's bytes sent from here. "Added" is the page's and the application's time beyond the service's and the
    printer's own.
 2. The order-entry screen's time to interactive with the sample menu and with 200 more products in
    the first category: from the start of the page load to the menu drawn and to the last system-wide
@@ -28,11 +29,12 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from e2e_harness import wait_until  # noqa: E402
+from e2e_harness import SERVICE_PORT, wait_until  # noqa: E402
 from road_test import DEMO, DEMO_NAME, RoadCase  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from job_watch import JobWatch  # noqa: E402
+from loopback_capture import LoopbackCapture  # noqa: E402
 from x_client import XClient, wait_on  # noqa: E402
 
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
@@ -61,31 +63,6 @@ def median(values):
     return statistics.median(values) * 1000
 
 
-# The page's clock (performance.timeOrigin + now(), in seconds since 1970) and its last order
-# request: when it started and when its answer ended (resource timing; the CORS preflight the
-# service's headers call for is part of it).
-PAGE_CLOCK = "return (performance.timeOrigin + performance.now()) / 1000;"
-ORDER_REQUEST = """
-const entries = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/orders/add'));
-const last = entries[entries.length - 1];
-return last ? [(performance.timeOrigin + last.startTime) / 1000,
-               (performance.timeOrigin + last.responseEnd) / 1000] : null;
-"""
-
-
-def page_clock_offset(b, tries=15):
-    """How far the page's clock is ahead of this process's, from the WebDriver round trip with
-    the shortest time (its middle taken as the moment the page read its clock)."""
-    best = None
-    for _ in range(tries):
-        before = time.time()
-        page = b.page.execute(PAGE_CLOCK)
-        after = time.time()
-        if best is None or after - before < best[0]:
-            best = (after - before, page - (before + after) / 2)
-    return best[1]
-
-
 def printer_floor(x, watch, port, data):
     """The printer's own time, as this process meets it: a connection taken (connect to accept)
     and a whole job of `data` (connect to its last byte)."""
@@ -105,14 +82,13 @@ def printer_floor(x, watch, port, data):
     return accept, job[0].last_byte - start
 
 
-def submit_and_print(b, x, watch, rounds):
+def submit_and_print(b, x, watch, service, rounds):
     stages = {k: [] for k in ("key_ping", "ping_request", "request", "answer_dialog", "ok_byte",
                               "ok_first", "accept_floor", "job_floor")}
     for _ in range(rounds):
         b.add("Idli", 2)
         b.add("Masala Dosa")
         taken, shown = len(watch.jobs), len(x.shown)
-        b.page.execute("performance.clearResourceTimings();")  # room for this round's request
         # The clicks' toasts and the cart's redraw settle first, as between a cashier's last
         # click and F11.
         time.sleep(0.5)
@@ -120,7 +96,7 @@ def submit_and_print(b, x, watch, rounds):
 
         def dialog():
             return [w for w in x.shown[shown:] if w[2] == "morvenline"]
-        found = wait_on([x, watch], dialog, 30)
+        found = wait_on([x, watch, service], dialog, 30)
         if not found:
             raise RuntimeError("no print question")
         dialog_at, window, _ = found[0]
@@ -128,6 +104,10 @@ def submit_and_print(b, x, watch, rounds):
         if not pings:
             raise RuntimeError("no reachability check reached the printer")
         ping_at = pings[0].accepted
+        request = service.exchange(pressed, "/orders/add")
+        if request is None:
+            raise RuntimeError("no order request seen on the service's port")
+        sent, answer = request
 
         x.activate(window)
         if not wait_on([x], lambda: x.focused(window), 10):
@@ -144,8 +124,6 @@ def submit_and_print(b, x, watch, rounds):
         with open(job["bin"], "rb") as f:
             data = f.read()
 
-        offset = page_clock_offset(b)
-        sent, answer = (t - offset for t in b.page.execute(ORDER_REQUEST))
         stages["key_ping"].append(ping_at - pressed)
         stages["ping_request"].append(sent - ping_at)
         stages["request"].append(answer - sent)
@@ -165,7 +143,8 @@ def submit_and_print(b, x, watch, rounds):
     print(f"Submit & Print, median of {rounds} rounds (ms):")
     print(f"  F11 -> reachability check at the printer: {m['key_ping']:8.2f}")
     print(f"  check taken -> order request sent:        {m['ping_request']:8.2f}")
-    print(f"  order request -> its answer (service):    {m['request']:8.2f}")
+    print(f"  order request -> its answer (service):    {m['request']:8.2f}  (with the CORS"
+          " preflight)")
     print(f"  answer -> print question shown:           {m['answer_dialog']:8.2f}")
     print(f"  OK -> bill's last byte at the printer:    {m['ok_byte']:8.2f}")
     print(f"    of which OK -> the bill's first byte:   {m['ok_first']:8.2f}")
@@ -209,11 +188,13 @@ def main():
         b.wait_for_order_entry()
         x = XClient(b.display.name)
         watch = JobWatch(b.printer.out)
+        service = LoopbackCapture(SERVICE_PORT)
         try:
-            submit_and_print(b, x, watch, ROUNDS)
+            submit_and_print(b, x, watch, service, ROUNDS)
         finally:
             x.close()
             watch.close()
+            service.close()
         if ONLY_SUBMIT:
             return
         interactive(b, 5, ROUNDS)
