@@ -1,15 +1,16 @@
 """Two figures of the real executable (the end-to-end build), driven as the end-to-end tests drive it:
 
 1. Submit & Print: from the F11 press to the bill's last byte at the virtual printer, in stages:
-   F11 to the reachability check's connection taken by the printer; that to the page's order
+   F11 to the reachability check's connection opened to the printer; that to the page's order
    request; the request to its answer (the reference service's own time); the answer to the print
    question mapped on screen; the OK press to the bill's last byte. The time a person takes to
-   answer is left out. One X connection sends the keys (XTEST) and hears the windows appear,
-   inotify hears the printer's job files, and a packet socket on the loopback interface sees the
-   order request and its answer pass (kernel time stamps; root needed), so no process starts
-   inside a timed interval. In the same rounds, the printer's own time: a bare connection taken,
-   and the same bill's bytes sent from here. "Added" is the page's and the application's time beyond the service's and the
-   printer's own.
+   answer is left out. One X connection sends the keys (XTEST) and hears the windows appear, and
+   a packet socket on the loopback interface sees the segments to the service and the printer
+   pass (the kernel's time stamps; root needed), so no process starts inside a timed interval and
+   no page clock is trusted. In the same rounds, the printer's own time for a bare client: a
+   connection opened and closed, and the same bill's bytes sent from here in the pieces the
+   application wrote. "Added" is the page's and the application's time beyond the service's and
+   the printer's own.
 2. The order-entry screen's time to interactive with the sample menu and with 200 more products in
    the first category: from the start of the page load to the menu drawn and to the last system-wide
    key registered, taken in the page (performance.now()); includes the screen's 500 ms start delay.
@@ -63,26 +64,26 @@ def median(values):
     return statistics.median(values) * 1000
 
 
-def printer_floor(x, watch, port, data):
-    """The printer's own time, as this process meets it: a connection taken (connect to accept)
-    and a whole job of `data` (connect to its last byte)."""
-    taken = len(watch.jobs)
+def printer_floor(printer, port, pieces):
+    """The printer's own time, for a bare client: a connection opened and closed, and the bill's
+    bytes in the pieces the application wrote them (connect to the last piece at the port)."""
     start = time.time()
     with socket.create_connection(("127.0.0.1", port)):
         pass
-    wait_on([x, watch], lambda: [j for j in watch.since(taken) if j.closed], 10)
-    accept = watch.jobs[taken].accepted - start
-    taken = len(watch.jobs)
+    connect = time.time() - start
     start = time.time()
     with socket.create_connection(("127.0.0.1", port)) as s:
-        s.sendall(data)
-    job = wait_on([x, watch], lambda: [j for j in watch.since(taken) if j.closed], 10)
-    if not job or job[0].empty:
-        raise RuntimeError("the printer did not take the floor's job")
-    return accept, job[0].last_byte - start
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for piece in pieces:
+            s.sendall(piece)
+    size = sum(len(piece) for piece in pieces)
+    sent = wait_on([printer], lambda: sum(len(g.payload) for g in printer.sent(start)) >= size, 10)
+    if not sent:
+        raise RuntimeError("the floor's bill did not reach the printer's port")
+    return connect, printer.sent(start)[-1].when - start
 
 
-def submit_and_print(b, x, watch, service, rounds):
+def submit_and_print(b, x, watch, service, printer, rounds):
     stages = {k: [] for k in ("key_ping", "ping_request", "request", "answer_dialog", "ok_byte",
                               "ok_first", "accept_floor", "job_floor")}
     for _ in range(rounds):
@@ -96,14 +97,14 @@ def submit_and_print(b, x, watch, service, rounds):
 
         def dialog():
             return [w for w in x.shown[shown:] if w[2] == "morvenline"]
-        found = wait_on([x, watch, service], dialog, 30)
+        found = wait_on([x, watch, service, printer], dialog, 30)
         if not found:
             raise RuntimeError("no print question")
         dialog_at, window, _ = found[0]
-        pings = [j for j in watch.since(taken) if j.empty]
+        pings = printer.openings(pressed)
         if not pings:
             raise RuntimeError("no reachability check reached the printer")
-        ping_at = pings[0].accepted
+        ping_at = pings[0]
         request = service.exchange(pressed, "/orders/add")
         if request is None:
             raise RuntimeError("no order request seen on the service's port")
@@ -115,25 +116,28 @@ def submit_and_print(b, x, watch, service, rounds):
         time.sleep(0.3)  # the cashier reads the question; left out of the figures
         taken = len(watch.jobs)
         answered = x.key("Return")
-        bill = wait_on([x, watch], lambda: [j for j in watch.since(taken)
-                                            if j.closed and not j.empty], 30)
+        bill = wait_on([x, watch, printer], lambda: [j for j in watch.since(taken)
+                                                     if j.closed and not j.empty], 30)
         if not bill:
             raise RuntimeError("no bill reached the printer")
-        last_byte = bill[0].last_byte
         job = b.printer.next_job()
         with open(job["bin"], "rb") as f:
             data = f.read()
+        pieces = printer.sent(answered)
+        if b"".join(g.payload for g in pieces) != data:
+            raise RuntimeError("the segments at the printer's port are not the bill's bytes")
+        first_byte, last_byte = pieces[0].when, pieces[-1].when
 
         stages["key_ping"].append(ping_at - pressed)
         stages["ping_request"].append(sent - ping_at)
         stages["request"].append(answer - sent)
         stages["answer_dialog"].append(dialog_at - answer)
         stages["ok_byte"].append(last_byte - answered)
-        stages["ok_first"].append(bill[0].first_byte - answered)
+        stages["ok_first"].append(first_byte - answered)
         wait_until(lambda: b.page.text(b.page.wait_for('[data-testid="total-amount"]')) == "₹0.00",
                    10, 0.05)
-        accept, whole = printer_floor(x, watch, b.printer.port, data)
-        stages["accept_floor"].append(accept)
+        connect, whole = printer_floor(printer, b.printer.port, [g.payload for g in pieces])
+        stages["accept_floor"].append(connect)
         stages["job_floor"].append(whole)
         for _ in range(2):  # the floor's two connections, as the harness reports them
             b.printer.next_job(10, skip_empty=False)
@@ -141,15 +145,15 @@ def submit_and_print(b, x, watch, service, rounds):
     page_app = m["key_ping"] + m["ping_request"] + m["answer_dialog"] + m["ok_byte"]
     added = page_app - m["accept_floor"] - m["job_floor"]
     print(f"Submit & Print, median of {rounds} rounds (ms):")
-    print(f"  F11 -> reachability check at the printer: {m['key_ping']:8.2f}")
-    print(f"  check taken -> order request sent:        {m['ping_request']:8.2f}")
+    print(f"  F11 -> reachability check at the printer: {m['key_ping']:8.2f}  (its SYN)")
+    print(f"  check -> order request sent:              {m['ping_request']:8.2f}")
     print(f"  order request -> its answer (service):    {m['request']:8.2f}  (with the CORS"
           " preflight)")
     print(f"  answer -> print question shown:           {m['answer_dialog']:8.2f}")
     print(f"  OK -> bill's last byte at the printer:    {m['ok_byte']:8.2f}")
     print(f"    of which OK -> the bill's first byte:   {m['ok_first']:8.2f}")
-    print(f"  printer floor: connection taken:          {m['accept_floor']:8.2f}")
-    print(f"  printer floor: the same bill's bytes:     {m['job_floor']:8.2f}")
+    print(f"  printer floor: bare connect and close:    {m['accept_floor']:8.2f}")
+    print(f"  printer floor: the bill, the same pieces: {m['job_floor']:8.2f}")
     print(f"  page + app, the four stages' medians:     {page_app:8.2f}")
     print(f"  added beyond the service and printer:     {added:8.2f}")
 
@@ -189,12 +193,14 @@ def main():
         x = XClient(b.display.name)
         watch = JobWatch(b.printer.out)
         service = LoopbackCapture(SERVICE_PORT)
+        printer = LoopbackCapture(b.printer.port)
         try:
-            submit_and_print(b, x, watch, service, ROUNDS)
+            submit_and_print(b, x, watch, service, printer, ROUNDS)
         finally:
             x.close()
             watch.close()
             service.close()
+            printer.close()
         if ONLY_SUBMIT:
             return
         interactive(b, 5, ROUNDS)

@@ -182,7 +182,6 @@ def wait_on(sources, done, timeout):
         left = deadline - time.monotonic()
         if left <= 0:
             return value
-        readable, _, _ = select.select([s.fd for s in sources], [], [], left)
-        for source in sources:
-            if source.fd in readable or source.fd == sources[0].fd:
-                source.handle_events()
+        select.select([s.fd for s in sources], [], [], left)
+        for source in sources:  # each reads without blocking, all of them every time
+            source.handle_events()
