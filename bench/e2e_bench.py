@@ -119,7 +119,10 @@ def submit_and_print(b, x, watch, service, printer, rounds):
         bill = wait_on([x, watch, printer], lambda: [j for j in watch.since(taken)
                                                      if j.closed and not j.empty], 30)
         if not bill:
-            raise RuntimeError("no bill reached the printer")
+            question = "still open" if window not in x.gone else "closed"
+            jobs = [(j.name, j.writes) for j in watch.since(taken)]
+            raise RuntimeError(f"no bill reached the printer (print question {question}; "
+                               f"jobs since OK, with their writes: {jobs})")
         job = b.printer.next_job()
         with open(job["bin"], "rb") as f:
             data = f.read()
@@ -136,7 +139,8 @@ def submit_and_print(b, x, watch, service, printer, rounds):
         stages["ok_first"].append(first_byte - answered)
         wait_until(lambda: b.page.text(b.page.wait_for('[data-testid="total-amount"]')) == "₹0.00",
                    10, 0.05)
-        connect, whole = printer_floor(printer, b.printer.port, [g.payload for g in pieces])
+        connect, whole = printer_floor(printer, b.printer.port,
+                                       [g.payload for g in pieces])
         stages["accept_floor"].append(connect)
         stages["job_floor"].append(whole)
         for _ in range(2):  # the floor's two connections, as the harness reports them

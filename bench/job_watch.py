@@ -1,7 +1,7 @@
-"""When the virtual printer takes a connection and when each byte of it arrives, as the printer's
-job files record them: it opens a job's .bin file when it accepts the connection, appends every
-read to it at once and closes it when the connection ends. inotify tells of each of these as it
-happens (file times are kept only to the kernel's tick, several milliseconds)."""
+"""When the virtual printer takes a connection and when it has the whole job, as its job files
+tell: it opens a job's .bin file when it accepts the connection, appends every read to it at once
+and closes it when the connection ends. inotify tells of each of these as it happens; the times
+are when this process read the events (the segments' own times are the loopback capture's)."""
 
 import ctypes
 import ctypes.util
@@ -20,7 +20,6 @@ class Job:
     def __init__(self, name, accepted):
         self.name = name
         self.accepted = accepted  # the connection taken
-        self.first_byte = None  # the first read appended
         self.last_byte = None  # the last read appended
         self.writes = 0
         self.closed = None  # the connection ended
@@ -71,7 +70,6 @@ class JobWatch:
                     continue
                 if mask & IN_MODIFY:
                     job.writes += 1
-                    job.first_byte = job.first_byte or now
                     job.last_byte = now
                 if mask & IN_CLOSE_WRITE:
                     job.closed = now
