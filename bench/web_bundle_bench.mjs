@@ -6,8 +6,8 @@
 //
 // Usage: node bench/web_bundle_bench.mjs [--web DIR] [--top N]
 
-import { brotliCompressSync, constants } from 'node:zlib';
-import { join } from 'node:path';
+import { brotliCompressSync, constants } from "node:zlib";
+import { join } from "node:path";
 import {
   buildSite,
   launchChromium,
@@ -18,9 +18,9 @@ import {
   startService,
   tokenFor,
   DEMO,
-} from './web_bench_support.mjs';
+} from "./web_bench_support.mjs";
 
-const opt = options({ web: join(repoRoot, 'web'), top: 6 });
+const opt = options({ web: join(repoRoot, "web"), top: 6 });
 
 const brotli = (bytes) =>
   brotliCompressSync(bytes, {
@@ -36,7 +36,7 @@ async function routeFiles(browser, site, token, role, path, drawn) {
     const page = await context.newPage();
     const files = new Map();
     const pending = [];
-    page.on('response', (response) => {
+    page.on("response", (response) => {
       const url = new URL(response.url());
       if (url.origin !== site || !/\.(js|css)$/.test(url.pathname)) return;
       pending.push(
@@ -47,7 +47,7 @@ async function routeFiles(browser, site, token, role, path, drawn) {
     });
     await page.goto(`${site}${path}`);
     await page.locator(drawn).first().waitFor({ timeout: 60_000 });
-    await page.waitForLoadState('networkidle');
+    await page.waitForLoadState("networkidle");
     await Promise.all(pending);
     return files;
   } finally {
@@ -66,27 +66,56 @@ try {
   site = buildSite(opt.web, service.url);
   server = await serveSite(site.out);
   browser = await launchChromium();
-  const tokens = { admin: await tokenFor(service, 'admin'), cashier: await tokenFor(service, 'cashier1') };
+  const tokens = {
+    admin: await tokenFor(service, "admin"),
+    cashier: await tokenFor(service, "cashier1"),
+  };
   const routes = [
-    { name: 'sign-in (floor)', role: null, path: '/login', drawn: 'button' },
-    { name: 'POS (cashier/home)', role: 'cashier', path: `/dash/${DEMO}/cashier/home`, drawn: '[data-testid="product-card"]' },
-    { name: 'cashier/dailyreport', role: 'cashier', path: `/dash/${DEMO}/cashier/dailyreport`, drawn: '[data-testid="list-heading"]' },
-    { name: 'admin/dailyreport', role: 'admin', path: `/dash/${DEMO}/admin/dailyreport`, drawn: '[data-testid="list-heading"]' },
+    { name: "sign-in (floor)", role: null, path: "/login", drawn: "button" },
+    {
+      name: "POS (cashier/home)",
+      role: "cashier",
+      path: `/dash/${DEMO}/cashier/home`,
+      drawn: '[data-testid="product-card"]',
+    },
+    {
+      name: "cashier/dailyreport",
+      role: "cashier",
+      path: `/dash/${DEMO}/cashier/dailyreport`,
+      drawn: '[data-testid="list-heading"]',
+    },
+    {
+      name: "admin/dailyreport",
+      role: "admin",
+      path: `/dash/${DEMO}/admin/dailyreport`,
+      drawn: '[data-testid="list-heading"]',
+    },
   ];
   const sums = [];
   for (const r of routes) {
-    const files = await routeFiles(browser, server.url, tokens[r.role], r.role, r.path, r.drawn);
+    const files = await routeFiles(
+      browser,
+      server.url,
+      tokens[r.role],
+      r.role,
+      r.path,
+      r.drawn,
+    );
     const all = [...files.entries()];
     const sum = (kind) =>
       all.filter(([p]) => p.endsWith(kind)).reduce((t, [, f]) => t + f.br, 0);
-    const total = sum('.js') + sum('.css');
+    const total = sum(".js") + sum(".css");
     sums.push(total);
     console.log(
-      `\n${r.name}: ${all.length} files, JS ${kb(sum('.js'))} KB + CSS ${kb(sum('.css'))} KB = ${kb(total)} KB brotli` +
+      `\n${r.name}: ${all.length} files, JS ${kb(sum(".js"))} KB + CSS ${kb(sum(".css"))} KB = ${kb(total)} KB brotli` +
         `  (${(total / sums[0]).toFixed(2)}x the sign-in page)`,
     );
-    for (const [p, f] of all.sort((a, b) => b[1].br - a[1].br).slice(0, opt.top)) {
-      console.log(`  ${kb(f.br).padStart(7)} KB br ${kb(f.raw).padStart(8)} KB raw  ${p}`);
+    for (const [p, f] of all
+      .sort((a, b) => b[1].br - a[1].br)
+      .slice(0, opt.top)) {
+      console.log(
+        `  ${kb(f.br).padStart(7)} KB br ${kb(f.raw).padStart(8)} KB raw  ${p}`,
+      );
     }
   }
 } finally {

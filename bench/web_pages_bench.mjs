@@ -25,13 +25,18 @@ import {
   startService,
   tokenFor,
   DEMO,
-} from './web_bench_support.mjs';
-import { join } from 'node:path';
+} from "./web_bench_support.mjs";
+import { join } from "node:path";
 
-const opt = options({ web: join(repoRoot, 'web'), rounds: 7, bills: 1000, products: 2000 });
+const opt = options({
+  web: join(repoRoot, "web"),
+  rounds: 7,
+  bills: 1000,
+  products: 2000,
+});
 
-const BUSY_DAY = '2031-03-10';
-const EMPTY_DAY = '2031-03-11';
+const BUSY_DAY = "2031-03-10";
+const EMPTY_DAY = "2031-03-11";
 
 // Shifts the page's clock so that "today" is the given day; timers and performance.now() run on.
 function todayIs(day) {
@@ -54,7 +59,7 @@ function todayIs(day) {
 function paintProbe([selector, text]) {
   const seen = () => {
     const el = document.querySelector(selector);
-    return el && (!text || (el.textContent ?? '').includes(text));
+    return el && (!text || (el.textContent ?? "").includes(text));
   };
   const observer = new MutationObserver(() => {
     if (!seen()) return;
@@ -63,12 +68,16 @@ function paintProbe([selector, text]) {
       setTimeout(() => {
         window.__painted = {
           ms: performance.now(),
-          nodes: document.getElementsByTagName('*').length,
+          nodes: document.getElementsByTagName("*").length,
         };
       }),
     );
   });
-  observer.observe(document, { childList: true, subtree: true, characterData: true });
+  observer.observe(document, {
+    childList: true,
+    subtree: true,
+    characterData: true,
+  });
 }
 
 async function paintTime(browser, site, token, c) {
@@ -78,7 +87,9 @@ async function paintTime(browser, site, token, c) {
     await context.addInitScript(paintProbe, [c.selector, c.text ?? null]);
     const page = await context.newPage();
     await page.goto(`${site}/dash/${DEMO}/${c.path}`);
-    const handle = await page.waitForFunction(() => window.__painted, null, { timeout: 120_000 });
+    const handle = await page.waitForFunction(() => window.__painted, null, {
+      timeout: 120_000,
+    });
     return await handle.jsonValue();
   } finally {
     await context.close();
@@ -94,17 +105,58 @@ try {
   site = buildSite(opt.web, service.url);
   server = await serveSite(site.out);
   browser = await launchChromium();
-  const tokens = { admin: await tokenFor(service, 'admin'), cashier: await tokenFor(service, 'cashier1') };
+  const tokens = {
+    admin: await tokenFor(service, "admin"),
+    cashier: await tokenFor(service, "cashier1"),
+  };
   await seedBills(service, BUSY_DAY, opt.bills);
   const menuFirst = await seedMenu(service, tokens.admin, opt.products);
 
   const cases = [
-    { name: `admin daily report, ${opt.bills} bills`, role: 'admin', path: 'admin/dailyreport', selector: '[data-testid="bill-row"]' },
-    { name: 'admin daily report, empty day', role: 'admin', path: 'admin/dailyreport', day: EMPTY_DAY, selector: '[data-testid="status-line"]', text: 'No Bills Found today', floor: true },
-    { name: `cashier daily report, ${opt.bills} bills`, role: 'cashier', path: 'cashier/dailyreport', selector: '[data-testid="bill-row"]' },
-    { name: 'cashier daily report, empty day', role: 'cashier', path: 'cashier/dailyreport', day: EMPTY_DAY, selector: '[data-testid="no-bills"]', floor: true },
-    { name: `order entry, ${opt.products} products`, role: 'cashier', path: 'cashier/home', selector: '[data-testid="product-card"]', menu: 'long' },
-    { name: 'order entry, sample category', role: 'cashier', path: 'cashier/home', selector: '[data-testid="product-card"]', menu: 'sample', floor: true },
+    {
+      name: `admin daily report, ${opt.bills} bills`,
+      role: "admin",
+      path: "admin/dailyreport",
+      selector: '[data-testid="bill-row"]',
+    },
+    {
+      name: "admin daily report, empty day",
+      role: "admin",
+      path: "admin/dailyreport",
+      day: EMPTY_DAY,
+      selector: '[data-testid="status-line"]',
+      text: "No Bills Found today",
+      floor: true,
+    },
+    {
+      name: `cashier daily report, ${opt.bills} bills`,
+      role: "cashier",
+      path: "cashier/dailyreport",
+      selector: '[data-testid="bill-row"]',
+    },
+    {
+      name: "cashier daily report, empty day",
+      role: "cashier",
+      path: "cashier/dailyreport",
+      day: EMPTY_DAY,
+      selector: '[data-testid="no-bills"]',
+      floor: true,
+    },
+    {
+      name: `order entry, ${opt.products} products`,
+      role: "cashier",
+      path: "cashier/home",
+      selector: '[data-testid="product-card"]',
+      menu: "long",
+    },
+    {
+      name: "order entry, sample category",
+      role: "cashier",
+      path: "cashier/home",
+      selector: '[data-testid="product-card"]',
+      menu: "sample",
+      floor: true,
+    },
   ];
   const results = cases.map(() => ({ ms: [], nodes: [] }));
   for (let round = 0; round < opt.rounds; round++) {
@@ -116,8 +168,12 @@ try {
     }
     process.stdout.write(`round ${round + 1}/${opt.rounds}\r`);
   }
-  console.log(`\npainted, median of ${opt.rounds} interleaved rounds (ms since navigation start)`);
-  console.log(`${'case'.padEnd(40)}${'ms'.padStart(9)}${'x floor'.padStart(9)}${'elements'.padStart(10)}`);
+  console.log(
+    `\npainted, median of ${opt.rounds} interleaved rounds (ms since navigation start)`,
+  );
+  console.log(
+    `${"case".padEnd(40)}${"ms".padStart(9)}${"x floor".padStart(9)}${"elements".padStart(10)}`,
+  );
   for (const [i, c] of cases.entries()) {
     const ms = median(results[i].ms);
     const floor = c.floor ? ms : median(results[i + 1].ms);
