@@ -294,6 +294,51 @@ describe('cashier bill cards', () => {
     expect(await card(ids[0]).getByRole('button', { name: 'View' }).count()).toBe(1);
     expect(await card(ids[4]).getByTestId('cancelled-block').innerText()).toBe('Cancelled');
     expect(await card(ids[4]).getByRole('button').allInnerTexts()).toEqual(['View']);
+
+    // Only the form on screen is drawn; widening the window brings the table in its place.
+    expect(await s.page.getByTestId('bills-table').count()).toBe(0);
+    await s.page.setViewportSize({ width: 1280, height: 800 });
+    await expect.poll(() => rowIds(s.page)).toEqual([...ids].sort((a, b) => b - a));
+    expect(await s.page.getByTestId('bill-card').count()).toBe(0);
+  });
+});
+
+describe('a long day', () => {
+  it('draws the bills a window at a time, as they are tabbed through or scrolled to', async () => {
+    const date = freshDay();
+    const ids = await insertOrders(
+      service,
+      Array.from({ length: 130 }, (_, i) => ({
+        created_at: `${date} 10:${String(i % 60).padStart(2, '0')}:00`,
+      })),
+    );
+    const descending = [...ids].sort((a, b) => b - a);
+    await openReport('admin', date);
+    await expect.poll(async () => (await rowIds(s.page)).length).toBeGreaterThan(0);
+    const first = await rowIds(s.page);
+    expect(first.length).toBeLessThan(130);
+    expect(first).toEqual(descending.slice(0, first.length));
+    expect(await cardValues(s.page)).toContain('₹13000.00');
+
+    // The keyboard goes on from the last drawn bill to the next one, not out of the list.
+    await row(first[first.length - 1])
+      .getByRole('button', { name: 'Cancel' })
+      .focus();
+    await s.page.keyboard.press('Tab');
+    expect(
+      await s.page.evaluate(() =>
+        document.activeElement?.closest('[data-testid="bill-row"]')?.getAttribute('data-id'),
+      ),
+    ).toBe(String(descending[first.length]));
+
+    await s.page.mouse.move(640, 500);
+    await expect
+      .poll(async () => {
+        await s.page.mouse.wheel(0, 4000);
+        return (await rowIds(s.page)).length;
+      })
+      .toBe(130);
+    expect(await rowIds(s.page)).toEqual(descending);
   });
 });
 

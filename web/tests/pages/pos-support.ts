@@ -92,3 +92,48 @@ function recordToasts() {
 
 export const pressed = (page: Page, name: string) =>
   page.getByRole('button', { name, exact: true }).getAttribute('aria-pressed');
+
+/**
+ * A category of `count` available products put before the others through the admin calls, so the
+ * screen opens on it; gives the products' ids in the order the service lists them.
+ */
+export async function seedLongCategory(
+  serviceUrl: string,
+  adminPassword: string,
+  count: number,
+): Promise<number[]> {
+  const login = await fetch(`${serviceUrl}${DEMO}/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username: 'admin', password: adminPassword }),
+  });
+  const { token } = (await login.json()) as { token: string };
+  const call = async (method: string, path: string, body?: unknown) => {
+    const response = await fetch(`${serviceUrl}${DEMO}/${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`${method} ${path}: ${await response.text()}`);
+    return response.json();
+  };
+  await call('POST', 'categories/add', { name: 'Long Menu' });
+  const { categories } = (await call('GET', 'categories/list')) as {
+    categories: { id: number; name: string }[];
+  };
+  const long = categories.find((c) => c.name === 'Long Menu')!;
+  for (let i = 1; i <= count; i++) {
+    await call('POST', 'products/add', {
+      name: `Item ${i}`,
+      category_id: long.id,
+      original_price: 50,
+      current_price: 40,
+      image_url: '',
+    });
+  }
+  await call('PUT', 'categories/list', { action: 'reorder', items: [{ id: long.id }] });
+  const { products } = (await call('GET', 'products/list')) as {
+    products: { id: number; category_id: number }[];
+  };
+  return products.filter((p) => p.category_id === long.id).map((p) => p.id);
+}

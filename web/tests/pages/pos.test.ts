@@ -10,6 +10,7 @@ import {
   patientPolls,
   openPos,
   pressed,
+  seedLongCategory,
   storedOrders,
   toastTexts,
 } from './pos-support';
@@ -497,5 +498,41 @@ describe('order entry: narrow screen', () => {
       .getByTestId('product-grid')
       .evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(' ').length);
     expect(columns).toBe(2);
+  });
+});
+
+describe('order entry: a long category', () => {
+  const drawnIds = () =>
+    s.page
+      .getByTestId('product-card')
+      .evaluateAll((cards) => cards.map((c) => Number(c.getAttribute('data-product-id'))));
+
+  it('draws the cards a window at a time, as they are tabbed through or scrolled to', async () => {
+    const ids = await seedLongCategory(serviceUrl, passwords.admin, 130);
+    await openPos(s, site, token);
+    expect(await s.page.getByTestId('products-heading').textContent()).toContain('Long Menu');
+    expect(await s.page.getByTestId('products-count').textContent()).toBe('130 Products');
+    const first = await drawnIds();
+    expect(first.length).toBeLessThan(130);
+    expect(first).toEqual(ids.slice(0, first.length));
+
+    // The keyboard goes on from the last drawn card to the next product, not out of the grid.
+    await s.page.locator(`[data-product-id="${first[first.length - 1]}"]`).focus();
+    await s.page.keyboard.press('Tab');
+    expect(
+      await s.page.evaluate(() => document.activeElement?.getAttribute('data-product-id')),
+    ).toBe(String(ids[first.length]));
+
+    // Scrolling to the end draws every product, in the service's order; the last one adds.
+    await s.page.mouse.move(400, 400);
+    await expect
+      .poll(async () => {
+        await s.page.mouse.wheel(0, 4000);
+        return (await drawnIds()).length;
+      })
+      .toBe(130);
+    expect(await drawnIds()).toEqual(ids);
+    await s.page.locator(`[data-product-id="${ids[129]}"]`).click();
+    expect(await cartLines()).toBe(1);
   });
 });

@@ -51,17 +51,73 @@ export function create_daily_report(
   road: ReprintRoad = {},
   fetcher: typeof fetch = (...args) => fetch(...args),
 ) {
-  const view = $state<DailyReportView>({
-    date: local_date(),
-    bills: [],
-    totals: zero_totals(),
-    filter: 'all',
-    expanded: null,
-    error: null,
-    statusLine: '',
-    loading: true,
-    settings: default_printer_settings(),
-  });
+  // The day's records are kept as received and replaced whole, never changed in place: they are
+  // held without deep reactivity, so a day of a thousand bills costs no per-field bookkeeping.
+  let date = $state(local_date());
+  let bills = $state.raw<OrderRecord[]>([]);
+  let totals = $state.raw<PaymentTotals>(zero_totals());
+  let filter = $state<BillFilter>('all');
+  let expanded = $state<number | string | null>(null);
+  let error = $state<string | null>(null);
+  let statusLine = $state('');
+  let loading = $state(true);
+  let settings = $state.raw<PrinterSettings>(default_printer_settings());
+  const view: DailyReportView = {
+    get date() {
+      return date;
+    },
+    set date(v) {
+      date = v;
+    },
+    get bills() {
+      return bills;
+    },
+    set bills(v) {
+      bills = v;
+    },
+    get totals() {
+      return totals;
+    },
+    set totals(v) {
+      totals = v;
+    },
+    get filter() {
+      return filter;
+    },
+    set filter(v) {
+      filter = v;
+    },
+    get expanded() {
+      return expanded;
+    },
+    set expanded(v) {
+      expanded = v;
+    },
+    get error() {
+      return error;
+    },
+    set error(v) {
+      error = v;
+    },
+    get statusLine() {
+      return statusLine;
+    },
+    set statusLine(v) {
+      statusLine = v;
+    },
+    get loading() {
+      return loading;
+    },
+    set loading(v) {
+      loading = v;
+    },
+    get settings() {
+      return settings;
+    },
+    set settings(v) {
+      settings = v;
+    },
+  };
   let latest = 0;
 
   const setError = (text: string | null) => {

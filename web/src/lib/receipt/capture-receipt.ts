@@ -1,5 +1,6 @@
 import { tick } from 'svelte';
 import type { BillData } from '$lib/billing/records';
+import { load_image_receipt } from './image-receipt-module';
 import { render_element } from './render-element';
 
 // Capturing the compact Tamil receipt: the page's hidden host draws the bill, then the receipt
@@ -29,6 +30,7 @@ export async function capture_receipt(
   bill: BillData,
   missing: string = RECEIPT_MISSING,
 ): Promise<string> {
+  await load_image_receipt();
   show(bill);
   await drawn();
   const element = document.getElementById(RECEIPT_ELEMENT_ID);

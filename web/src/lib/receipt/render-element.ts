@@ -1,4 +1,4 @@
-import html2canvas from 'html2canvas';
+import type html2canvas from 'html2canvas';
 
 // Rendering a page element to a canvas, for every receipt picture the pages print.
 //
@@ -6,6 +6,9 @@ import html2canvas from 'html2canvas';
 // text at the end of the body. The base styles make pictures blocks, which moves that picture
 // below the line: every text of the capture then lies that much lower than on screen, onto the
 // border under it. The measuring picture is kept inline for every capture.
+//
+// The library is fetched on the first capture, so the pages that never print a picture of a
+// receipt (every restaurant printing text bills) never load it.
 
 // The start of that picture's address: a 1x1 GIF.
 const MEASURING_PICTURE = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP';
@@ -21,10 +24,11 @@ function keepMeasuringPictureInline(): void {
   document.head.appendChild(style);
 }
 
-export function render_element(
+export async function render_element(
   element: HTMLElement,
   options: RenderOptions,
 ): Promise<HTMLCanvasElement> {
+  const { default: capture } = await import('html2canvas');
   keepMeasuringPictureInline();
-  return html2canvas(element, options);
+  return capture(element, options);
 }

@@ -1,0 +1,322 @@
+// What the web page benchmarks share: the reference service on loopback, a static build of a web
+// folder made for that service, a loopback server for the build, headless Chromium, and the
+// seeding of a busy day and a long menu through the service's own calls.
+
+import { execFileSync, spawn } from "node:child_process";
+import {
+  createReadStream,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+} from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, extname, join, normalize, resolve, sep } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+export const DEMO = "morvenline-demo";
+
+/** Command-line options `--name value`, with defaults. */
+export function options(defaults) {
+  const out = { ...defaults };
+  const argv = process.argv.slice(2);
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i].replace(/^--/, "");
+    if (!(key in defaults)) throw new Error(`unknown option ${argv[i]}`);
+    out[key] =
+      typeof defaults[key] === "number" ? Number(argv[i + 1]) : argv[i + 1];
+  }
+  return out;
+}
+
+export const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = Math.floor(s.length / 2);
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+
+export async function startService() {
+  const dir = join(repoRoot, "tools", "reference-service");
+  const child = spawn(
+    process.execPath,
+    [join(dir, "server.js"), "--port", "0"],
+    {
+      stdio: ["ignore", "pipe", "inherit"],
+    },
+  );
+  const first = await new Promise((ok, fail) => {
+    createInterface({ input: child.stdout }).once("line", ok);
+    child.once("exit", (code) =>
+      fail(new Error(`reference service exited with ${code}`)),
+    );
+  });
+  const match = /^listening on (http:\/\/127\.0\.0\.1:\d+\/)$/.exec(first);
+  if (!match)
+    throw new Error(`unexpected first line of the reference service: ${first}`);
+  child.stdout.resume();
+  const users = JSON.parse(readFileSync(join(dir, "users.json"), "utf8"));
+  return {
+    url: match[1],
+    password: (user) => users[user].password,
+    stop: () =>
+      new Promise((done) => {
+        if (child.exitCode !== null) return done();
+        child.once("exit", done);
+        child.kill("SIGTERM");
+      }),
+  };
+}
+
+/** Builds `webDir` for the service at `serviceUrl` into a fresh folder; gives the folder. */
+export function buildSite(webDir, serviceUrl) {
+  const work = mkdtempSync(join(tmpdir(), "morvenline-web-bench-"));
+  const out = join(work, "site");
+  const kitDir = `.svelte-kit-bench-${process.pid}`;
+  const env = {
+    ...process.env,
+    PUBLIC_PROD_URL: serviceUrl,
+    MORVENLINE_WEB_OUT: out,
+    MORVENLINE_KIT_DIR: kitDir,
+  };
+  // The type-checking set-up that the build's TypeScript settings extend.
+  if (!isFile(join(webDir, ".svelte-kit", "tsconfig.json"))) {
+    execFileSync(
+      process.execPath,
+      ["node_modules/@sveltejs/kit/svelte-kit.js", "sync"],
+      {
+        cwd: webDir,
+        stdio: ["ignore", "ignore", "inherit"],
+      },
+    );
+  }
+  try {
+    for (const step of [
+      ["scripts/copy-fonts.mjs"],
+      ["node_modules/vite/bin/vite.js", "build", "--logLevel", "error"],
+      ["scripts/finish-build.mjs"],
+    ]) {
+      execFileSync(process.execPath, step, {
+        cwd: webDir,
+        env,
+        stdio: ["ignore", "ignore", "inherit"],
+      });
+    }
+  } finally {
+    rmSync(join(webDir, kitDir), { recursive: true, force: true });
+  }
+  return { out, remove: () => rmSync(work, { recursive: true, force: true }) };
+}
+
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".json": "application/json",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+  ".ttf": "application/font-sfnt",
+  ".woff2": "font/woff2",
+};
+
+const isFile = (p) => {
+  try {
+    return statSync(p).isFile();
+  } catch {
+    return false;
+  }
+};
+
+/** Serves a build by the desktop host's path rules (path, .html, /index.html, index.html). */
+export async function serveSite(root) {
+  const server = createServer((req, res) => {
+    let path = new URL(req.url ?? "/", "http://127.0.0.1").pathname.replace(
+      /\/$/,
+      "",
+    );
+    path = decodeURIComponent(path).replace(/^\//, "") || "index.html";
+    const key = normalize(path);
+    const file =
+      key.startsWith("..") || key.includes(`${sep}..`)
+        ? null
+        : [key, `${key}.html`, join(key, "index.html"), "index.html"]
+            .map((c) => join(root, c))
+            .find(isFile);
+    if (!file) return void res.writeHead(404).end();
+    res.writeHead(200, {
+      "Content-Type": TYPES[extname(file)] ?? "application/octet-stream",
+      "Cache-Control": "no-store",
+    });
+    createReadStream(file).pipe(res);
+  });
+  await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    stop: () =>
+      new Promise((ok) => {
+        server.closeAllConnections();
+        server.close(ok);
+      }),
+  };
+}
+
+export function launchChromium() {
+  const require = createRequire(join(repoRoot, "web", "package.json"));
+  const { chromium } = require("playwright-core");
+  return chromium.launch({
+    executablePath: process.env.MORVENLINE_CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+}
+
+// Stands in for the desktop side: every native call fails, which the pages take as "no stored
+// settings" and "no shortcuts"; what the benchmarks time needs no native answer.
+function noNativeSide() {
+  let next = 1;
+  window.__MORVENLINE__ = {
+    invoke: () => Promise.reject("no native side in this benchmark"),
+    transformCallback: () => next++,
+    unregisterCallback() {},
+    metadata: { windowLabel: "main", webviewLabel: "main" },
+  };
+}
+
+/**
+ * A fresh context signed in as `role` (none: signed out), its storage seeded before the first
+ * script of a page.
+ */
+export async function signedInContext(browser, role, token) {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+  });
+  await context.addInitScript(noNativeSide);
+  if (!role) return context;
+  await context.addInitScript(
+    ([slug, seed]) => {
+      localStorage.setItem("restaurant", slug);
+      for (const [k, v] of Object.entries(seed)) sessionStorage.setItem(k, v);
+    },
+    [
+      DEMO,
+      {
+        user_type: role,
+        username: role === "admin" ? "admin" : "cashier1",
+        bauth: token,
+      },
+    ],
+  );
+  return context;
+}
+
+async function call(serviceUrl, method, path, token, body) {
+  const response = await fetch(`${serviceUrl}${path}`, {
+    method,
+    headers: {
+      "Content-Type": "application/json",
+      ...(token ? { Authorization: `Bearer ${token}` } : {}),
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const answer = await response.json();
+  if (!response.ok || answer.status === false) {
+    throw new Error(`${method} ${path}: ${response.status} ${answer.message}`);
+  }
+  return answer;
+}
+
+export async function tokenFor(service, username) {
+  const answer = await call(service.url, "POST", `${DEMO}/login`, null, {
+    username,
+    password: service.password(username),
+  });
+  return answer.token;
+}
+
+/** `count` bills on `date`, of every payment kind, a few items each, one in ten cancelled. */
+export async function seedBills(service, date, count) {
+  const methods = ["cash", "upi", "pg", "cash"];
+  const orders = Array.from({ length: count }, (_, i) => {
+    const hh = String(8 + (i % 14)).padStart(2, "0");
+    const mm = String(i % 60).padStart(2, "0");
+    const items = Array.from({ length: 1 + (i % 3) }, (_, k) => ({
+      product_id: k + 1,
+      product_name: `Dish ${k + 1}`,
+      product_name_tamil: "இட்லி",
+      quantity: 1 + k,
+      unit_price: "40.00",
+      gst_amount: "0.00",
+      total_price: (40 * (1 + k)).toFixed(2),
+    }));
+    return {
+      created_at: `${date} ${hh}:${mm}:00`,
+      order_status: i % 10 === 9 ? "cancelled" : "completed",
+      order_type: ["dining", "pickup", "delivery"][i % 3],
+      order_source: "own",
+      payment_method: methods[i % 4],
+      payment_status: i % 7 === 3 ? "pending" : "paid",
+      total_amount: (100 + (i % 50)).toFixed(2),
+      subtotal: (100 + (i % 50)).toFixed(2),
+      tax_amount: "0.00",
+      discount_amount: "0.00",
+      cashier_username: "cashier1",
+      customer_name: `Guest ${i}`,
+      table_name: `T${1 + (i % 12)}`,
+      items,
+    };
+  });
+  await call(service.url, "POST", "__control/orders", null, {
+    restaurant: DEMO,
+    orders,
+  });
+}
+
+/**
+ * A category of `count` available products without pictures (each card draws its placeholder).
+ * Gives a function that puts the sample menu's first category or the long one first.
+ */
+export async function seedMenu(service, adminToken, count) {
+  const name = `Bench ${count}`;
+  await call(service.url, "POST", `${DEMO}/categories/add`, adminToken, {
+    name,
+  });
+  const { categories } = await call(
+    service.url,
+    "GET",
+    `${DEMO}/categories/list`,
+    adminToken,
+  );
+  const long = categories.find((c) => c.name === name);
+  const sample = categories.find((c) => c.name !== name);
+  for (let i = 0; i < count; i += 50) {
+    await Promise.all(
+      Array.from({ length: Math.min(50, count - i) }, (_, k) =>
+        call(service.url, "POST", `${DEMO}/products/add`, adminToken, {
+          name: `Product ${i + k + 1}`,
+          name_unicode: `பொருள் ${i + k + 1}`,
+          category_id: long.id,
+          original_price: 120,
+          current_price: 100 + ((i + k) % 40),
+          image_url: "",
+          is_available: 1,
+        }),
+      ),
+    );
+  }
+  return (which) =>
+    call(service.url, "PUT", `${DEMO}/categories/list`, adminToken, {
+      action: "reorder",
+      items: [{ id: (which === "long" ? long : sample).id }],
+    });
+}
