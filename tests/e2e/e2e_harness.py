@@ -293,8 +293,26 @@ class Session:
             raise AssertionError(f"no button {text!r} there")
         return found[ELEMENT]
 
-    def click(self, element):
-        self.command("POST", f"/element/{element}/click", {})
+    def click(self, element, patience=5.0):
+        """Clicks as a person does: a layer that covers the element for a moment (a loading veil,
+        a closing overlay) is waited out; one that stays is named in the error."""
+        deadline = time.monotonic() + patience
+        while True:
+            try:
+                self.command("POST", f"/element/{element}/click", {})
+                return
+            except WebDriverError as error:
+                if "element click intercepted" not in str(error):
+                    raise
+                if time.monotonic() < deadline:
+                    time.sleep(0.25)
+                    continue
+                cover = self.execute(
+                    "const r = arguments[0].getBoundingClientRect();"
+                    "const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                    "return [arguments[0].outerHTML.slice(0, 160), e ? e.outerHTML.slice(0, 300) : null];",
+                    {ELEMENT: element})
+                raise WebDriverError(f"{error}; covered by: {cover}") from None
 
     def type(self, element, text):
         self.command("POST", f"/element/{element}/clear", {})

@@ -421,6 +421,8 @@ class Soak:
         self.page.wait_for_path(f"/dash/{DEMO}/cashier/dailyreport")
         rows = wait_until(lambda: self.page.find_all(
             '[data-testid="bill-row"], [data-testid="bill-card"]'), 30, 0.3)
+        if not rows:
+            raise AssertionError("the day's bills were not listed within 30 s")
         self.page.click(self.button("Print Report"))
         self.keys.answer_dialog("Print Report", "Return", self.main_windows, timeout=40)
         job = self.printer.next_job(40)
@@ -454,8 +456,20 @@ class Soak:
             self.note({"road": name, "s": round(time.monotonic() - begun, 1)})
         except Exception as error:  # a road that went wrong: noted, and the run goes on from home
             entry["failed"] += 1
-            self.problem(f"road {name}: {type(error).__name__}: {error}")
+            self.problem(f"road {name}: {type(error).__name__}: {error}; {self.scene()}")
             self.recover()
+
+    def scene(self):
+        """What the screen showed when a road went wrong: the page, its error banner, the windows."""
+        try:
+            shown = self.page.execute(
+                "const e = document.querySelector('[data-testid=report-error]');"
+                "return [location.pathname, e ? e.textContent : null];")
+        except Exception as error:  # the page itself may be what went wrong
+            shown = f"page unreadable: {error}"
+        names = self.display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()
+        titles = [self.display.run("xdotool", "getwindowname", w).stdout.strip() for w in names]
+        return f"page {shown}, windows {titles}"
 
     def recover(self):
         """Back to a known place after a failed road: close stray dialogs, then the order entry."""
