@@ -3,11 +3,22 @@
 // executable's own table (the web interface, or the placeholder page when web/ is not set up),
 // and for a stand-in of the large background images (1.7 MB of incompressible bytes) and of a
 // compressible script bundle, next to a plain copy of the same bytes.
+//
+// BM_ServeLargestFresh is the figure that counts: the largest file served the way the application
+// serves it, into memory that comes fresh from the system (freed memory is handed back before each
+// request, as happens between a page's requests), timed beside its floor in the same iterations:
+// the same stream decompressed into a buffer and decoder memory that are reused and already
+// touched. `x_floor` is the ratio of the two medians.
 #include <benchmark/benchmark.h>
+#include <brotli/decode.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "asset_bundle.hpp"
 #include "framework/asset_serving.hpp"
@@ -54,6 +65,68 @@ void BM_ServeLargestWebFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.bytes));
 }
 BENCHMARK(BM_ServeLargestWebFile)->Unit(benchmark::kMicrosecond);
+
+// Decoder memory from one arena that is touched once and reused: no page is fresh.
+struct ReusedArena {
+  std::vector<char> bytes = std::vector<char>(64u << 20, 1);
+  std::size_t used = 0;
+  static void* allocate(void* opaque, std::size_t size) {
+    auto& arena = *static_cast<ReusedArena*>(opaque);
+    size = (size + 63) / 64 * 64;
+    if (arena.used + size > arena.bytes.size()) return nullptr;
+    void* block = arena.bytes.data() + arena.used;
+    arena.used += size;
+    return block;
+  }
+  static void release(void*, void*) {}
+};
+
+bool decompress_into_reused(const AssetEntry& entry, std::string& out, ReusedArena& arena) {
+  arena.used = 0;
+  BrotliDecoderState* decoder =
+      BrotliDecoderCreateInstance(&ReusedArena::allocate, &ReusedArena::release, &arena);
+  std::size_t available_in = entry.size, available_out = out.size();
+  const std::uint8_t* next_in = entry.data;
+  auto* next_out = reinterpret_cast<std::uint8_t*>(out.data());
+  const auto result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in,
+                                                    &available_out, &next_out, nullptr);
+  BrotliDecoderDestroyInstance(decoder);
+  return result == BROTLI_DECODER_RESULT_SUCCESS;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_ServeLargestFresh(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const Largest& file = largest();
+  const AssetEntry* entry = web_table().find(file.path);
+  static ReusedArena arena;
+  std::string reused(file.bytes + 64, '\0');
+  std::vector<double> serve, floor;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const auto start = clock::now();
+    auto served = framework::serve_asset(web_table(), file.path);
+    benchmark::DoNotOptimize(served);
+    const auto served_at = clock::now();
+    served = failure<framework::ServedAsset, std::string>("released");
+    const auto floor_start = clock::now();
+    if (!decompress_into_reused(*entry, reused, arena)) state.SkipWithError("floor failed");
+    const auto floor_end = clock::now();
+    const double seconds = std::chrono::duration<double>(served_at - start).count();
+    state.SetIterationTime(seconds);
+    serve.push_back(seconds * 1e6);
+    floor.push_back(std::chrono::duration<double>(floor_end - floor_start).count() * 1e6);
+  }
+  state.counters["floor_us"] = median(floor);
+  state.counters["serve_us"] = median(serve);
+  state.counters["x_floor"] = median(serve) / median(floor);
+  state.SetLabel(file.path + " (" + std::to_string(file.bytes) + " bytes)");
+}
+BENCHMARK(BM_ServeLargestFresh)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_LookupOnly(benchmark::State& state) {
   const std::string path = largest().path;

@@ -1,16 +1,25 @@
 """Two figures of the real executable (the end-to-end build), driven as the end-to-end tests drive it:
 
-1. Submit & Print: from the F11 press to the bill's last byte at the virtual printer, in its two
-   machine phases: F11 to the print question on screen (reachability check, order stored by the
-   reference service, dialog mapped) and the OK press to the last byte (bill written in immediate
-   mode). The time a person takes to answer is left out. For comparison, the bare TCP connect and
-   close to the same printer (what the reachability check costs at least).
+1. Submit & Print: from the F11 press to the bill's last byte at the virtual printer, in stages:
+   F11 to the reachability check's connection opened to the printer; that to the page's order
+   request; the request to its answer (the reference service's own time); the answer to the print
+   question mapped on screen; the OK press to the bill's last byte. The time a person takes to
+   answer is left out. One X connection sends the keys (XTEST) and hears the windows appear, and
+   a packet socket on the loopback interface sees the segments to the service and the printer
+   pass (the kernel's time stamps; root needed), so no process starts inside a timed interval and
+   no page clock is trusted. In the same rounds, the printer's own time for a bare client: a
+   connection opened and closed, and the same bill's bytes sent from here in the pieces the
+   application wrote. "Added" is the page's and the application's time beyond the service's and
+   the printer's own.
 2. The order-entry screen's time to interactive with the sample menu and with 200 more products in
    the first category: from the start of the page load to the menu drawn and to the last system-wide
    key registered, taken in the page (performance.now()); includes the screen's 500 ms start delay.
 
-Run after a build (cmake --build build/native --target morvenline-e2e virtual-printer), on a
-display of its own: python3 bench/e2e_bench.py [rounds]. Needs port 18787 free (see tests/e2e)."""
+Run after a build (cmake --build build/native --target morvenline-e2e virtual-printer):
+python3 bench/e2e_bench.py [rounds] [submit] ("submit": the first figure only). It starts its own
+display. Needs the end-to-end service port free (18787 unless the build was configured otherwise;
+then set MORVENLINE_E2E_SERVICE_PORT to match; see tests/e2e); MORVENLINE_E2E_APP picks another
+executable, to compare two builds in one sitting."""
 
 import os
 import socket
@@ -21,10 +30,17 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from e2e_harness import wait_until  # noqa: E402
+from e2e_harness import SERVICE_PORT, wait_until  # noqa: E402
 from road_test import DEMO, DEMO_NAME, RoadCase  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from job_watch import JobWatch  # noqa: E402
+from loopback_capture import LoopbackCapture  # noqa: E402
+from x_client import XClient, wait_on  # noqa: E402
+
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 5
+# "submit": Submit & Print only.
+ONLY_SUBMIT = len(sys.argv) > 2 and sys.argv[2] == "submit"
 
 # Resolves with performance.now() once the menu shows `count` products, then once Escape (the last
 # key the screen registers) is registered.
@@ -48,62 +64,102 @@ def median(values):
     return statistics.median(values) * 1000
 
 
-# When the page's last order request started and ended, in seconds since 1970 (resource timing).
-ORDER_REQUEST = """
-const entries = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/orders/add'));
-const last = entries[entries.length - 1];
-return last ? [(performance.timeOrigin + last.startTime) / 1000,
-               (performance.timeOrigin + last.responseEnd) / 1000] : null;
-"""
+def printer_floor(printer, port, pieces):
+    """The printer's own time, for a bare client: a connection opened and closed, and the bill's
+    bytes in the pieces the application wrote them (connect to the last piece at the port)."""
+    start = time.time()
+    with socket.create_connection(("127.0.0.1", port)):
+        pass
+    connect = time.time() - start
+    start = time.time()
+    with socket.create_connection(("127.0.0.1", port)) as s:
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        for piece in pieces:
+            s.sendall(piece)
+    size = sum(len(piece) for piece in pieces)
+    sent = wait_on([printer], lambda: sum(len(g.payload) for g in printer.sent(start)) >= size, 10)
+    if not sent:
+        raise RuntimeError("the floor's bill did not reach the printer's port")
+    return connect, printer.sent(start)[-1].when - start
 
 
-def submit_and_print(b, rounds):
-    to_question, to_last_byte, connect = [], [], []
-    to_request, request, to_dialog = [], [], []
+def submit_and_print(b, x, watch, service, printer, rounds):
+    stages = {k: [] for k in ("key_ping", "ping_request", "request", "answer_dialog", "ok_byte",
+                              "ok_first", "accept_floor", "job_floor")}
     for _ in range(rounds):
         b.add("Idli", 2)
         b.add("Masala Dosa")
-        start = time.time()
-        b.keys.press("F11")
-        dialog = wait_until(lambda: [w for w in b.display.windows_named("morvenline")
-                                     if w not in b.main_windows], 30, 0.005)
-        # Window names match without regard to case; the main windows were passed over.
-        shown = time.time()
-        if not dialog:
+        taken, shown = len(watch.jobs), len(x.shown)
+        # The clicks' toasts and the cart's redraw settle first, as between a cashier's last
+        # click and F11.
+        time.sleep(0.5)
+        pressed = x.key("F11")
+
+        def dialog():
+            return [w for w in x.shown[shown:] if w[2] == "morvenline"]
+        found = wait_on([x, watch, service, printer], dialog, 30)
+        if not found:
             raise RuntimeError("no print question")
-        b.display.run("xdotool", "windowactivate", "--sync", dialog[0])
-        wait_until(lambda: b.display.run("xdotool", "getwindowfocus").stdout.strip() == dialog[0],
-                   10)
-        time.sleep(0.3)
-        answered = time.time()
-        b.keys.press("Return")
+        dialog_at, window, _ = found[0]
+        pings = printer.openings(pressed)
+        if not pings:
+            raise RuntimeError("no reachability check reached the printer")
+        ping_at = pings[0]
+        request = service.exchange(pressed, "/orders/add")
+        if request is None:
+            raise RuntimeError("no order request seen on the service's port")
+        sent, answer = request
+
+        x.activate(window)
+        if not wait_on([x], lambda: x.focused(window), 10):
+            raise RuntimeError("the print question did not take the focus")
+        time.sleep(0.3)  # the cashier reads the question; left out of the figures
+        taken = len(watch.jobs)
+        answered = x.key("Return")
+        bill = wait_on([x, watch, printer], lambda: [j for j in watch.since(taken)
+                                                     if j.closed and not j.empty], 30)
+        if not bill:
+            question = "still open" if window not in x.gone else "closed"
+            jobs = [(j.name, j.writes) for j in watch.since(taken)]
+            raise RuntimeError(f"no bill reached the printer (print question {question}; "
+                               f"jobs since OK, with their writes: {jobs})")
         job = b.printer.next_job()
-        last_byte = os.stat(job["bin"]).st_mtime_ns / 1e9
-        to_question.append(shown - start)
-        to_last_byte.append(last_byte - answered)
-        sent, answered_by_service = b.page.execute(ORDER_REQUEST)
-        to_request.append(sent - start)
-        request.append(answered_by_service - sent)
-        to_dialog.append(shown - answered_by_service)
+        with open(job["bin"], "rb") as f:
+            data = f.read()
+        pieces = printer.sent(answered)
+        if b"".join(g.payload for g in pieces) != data:
+            raise RuntimeError("the segments at the printer's port are not the bill's bytes")
+        first_byte, last_byte = pieces[0].when, pieces[-1].when
+
+        stages["key_ping"].append(ping_at - pressed)
+        stages["ping_request"].append(sent - ping_at)
+        stages["request"].append(answer - sent)
+        stages["answer_dialog"].append(dialog_at - answer)
+        stages["ok_byte"].append(last_byte - answered)
+        stages["ok_first"].append(first_byte - answered)
         wait_until(lambda: b.page.text(b.page.wait_for('[data-testid="total-amount"]')) == "₹0.00",
                    10, 0.05)
-        t = time.perf_counter()
-        with socket.create_connection(("127.0.0.1", b.printer.port)):
-            pass
-        connect.append(time.perf_counter() - t)
-        b.printer.next_job(10, skip_empty=False)
-        time.sleep(0.5)
-    q, p = median(to_question), median(to_last_byte)
-    print(f"Submit & Print, median of {rounds} (ms):")
-    print(f"  F11 -> print question shown:        {q:8.1f}")
-    print(f"    F11 -> order request sent:        {median(to_request):8.1f}  (key to the page,"
-          " reachability check, bill assembly)")
-    print(f"    order request to its answer:      {median(request):8.1f}  (reference service)")
-    print(f"    answer -> question on screen:     {median(to_dialog):8.1f}  (native dialog mapped;"
-          " found by polling xdotool)")
-    print(f"  OK  -> bill's last byte at printer: {p:8.1f}")
-    print(f"  F11 -> last byte, machine time:     {q + p:8.1f}")
-    print(f"  bare TCP connect+close to printer:  {median(connect):8.2f}")
+        connect, whole = printer_floor(printer, b.printer.port,
+                                       [g.payload for g in pieces])
+        stages["accept_floor"].append(connect)
+        stages["job_floor"].append(whole)
+        for _ in range(2):  # the floor's two connections, as the harness reports them
+            b.printer.next_job(10, skip_empty=False)
+    m = {k: median(v) for k, v in stages.items()}
+    page_app = m["key_ping"] + m["ping_request"] + m["answer_dialog"] + m["ok_byte"]
+    added = page_app - m["accept_floor"] - m["job_floor"]
+    print(f"Submit & Print, median of {rounds} rounds (ms):")
+    print(f"  F11 -> reachability check at the printer: {m['key_ping']:8.2f}  (its SYN)")
+    print(f"  check -> order request sent:              {m['ping_request']:8.2f}")
+    print(f"  order request -> its answer (service):    {m['request']:8.2f}  (with the CORS"
+          " preflight)")
+    print(f"  answer -> print question shown:           {m['answer_dialog']:8.2f}")
+    print(f"  OK -> bill's last byte at the printer:    {m['ok_byte']:8.2f}")
+    print(f"    of which OK -> the bill's first byte:   {m['ok_first']:8.2f}")
+    print(f"  printer floor: bare connect and close:    {m['accept_floor']:8.2f}")
+    print(f"  printer floor: the bill, the same pieces: {m['job_floor']:8.2f}")
+    print(f"  page + app, the four stages' medians:     {page_app:8.2f}")
+    print(f"  added beyond the service and printer:     {added:8.2f}")
 
 
 def add_products(b, count):
@@ -138,7 +194,19 @@ def main():
         b.choose_restaurant(DEMO_NAME)
         b.sign_in(DEMO, "cashier1")
         b.wait_for_order_entry()
-        submit_and_print(b, ROUNDS)
+        x = XClient(b.display.name)
+        watch = JobWatch(b.printer.out)
+        service = LoopbackCapture(SERVICE_PORT)
+        printer = LoopbackCapture(b.printer.port)
+        try:
+            submit_and_print(b, x, watch, service, printer, ROUNDS)
+        finally:
+            x.close()
+            watch.close()
+            service.close()
+            printer.close()
+        if ONLY_SUBMIT:
+            return
         interactive(b, 5, ROUNDS)
         add_products(b, 200)
         interactive(b, 205, ROUNDS)

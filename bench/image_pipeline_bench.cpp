@@ -1,15 +1,18 @@
 // The image bill's picture pipeline on a 544 x 2000 receipt PNG: libpng's decode of the file
 // alone, next to the whole road from file to printer raster (decode, fit, flatten, grey,
-// threshold, pack), and the steps after decoding on their own. The last line prints the share the
-// steps after decoding add to the decode.
+// threshold, pack), and the steps after decoding on their own. BM_RasterVsDecode times the whole
+// road beside libpng's decode in the same iterations; x_floor is the ratio of their medians.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "printing/png_fixtures.hpp"
 #include "raster.hpp"
@@ -99,6 +102,40 @@ void BM_StepsAfterDecoding(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepsAfterDecoding)->Arg(576)->Arg(384)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void BM_RasterVsDecode(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
+  const std::string& path = receipt_file();
+  std::vector<std::uint8_t> pixels;
+  std::vector<double> floor, whole;
+  for (auto _ : state) {
+    const auto start = clock::now();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) state.SkipWithError(image.message);
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+      state.SkipWithError(image.message);
+    benchmark::DoNotOptimize(pixels.data());
+    const auto decoded = clock::now();
+    auto raster = load_raster(path, 576);
+    benchmark::DoNotOptimize(raster.value().rows.data());
+    const auto rastered = clock::now();
+    floor.push_back(std::chrono::duration<double, std::milli>(decoded - start).count());
+    whole.push_back(std::chrono::duration<double, std::milli>(rastered - decoded).count());
+    state.SetIterationTime(std::chrono::duration<double>(rastered - decoded).count());
+  }
+  state.counters["decode_ms"] = median(floor);
+  state.counters["raster_ms"] = median(whole);
+  state.counters["x_floor"] = median(whole) / median(floor);
+}
+BENCHMARK(BM_RasterVsDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace
 

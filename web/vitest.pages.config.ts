@@ -11,5 +11,8 @@ export default defineConfig({
     hookTimeout: 240_000,
     fileParallelism: false,
     pool: 'forks',
+    // A real browser waits on a real service: on a busy machine a page's rows can take longer
+    // than the default second to arrive.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

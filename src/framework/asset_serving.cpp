@@ -11,29 +11,32 @@
 namespace morvenline::framework {
 namespace {
 
-// The file's bytes, decompressed into a fresh buffer; nothing when the stream is not one whole,
-// valid Brotli stream.
-std::optional<std::string> decompress(const AssetEntry& entry) {
-  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+// The file's bytes, decompressed straight into the buffer that goes out with the response (first
+// room: the compressed size); nothing when the stream is not one whole, valid Brotli stream.
+std::optional<AssetBytes> decompress(const AssetEntry& entry) {
+  LargeBlocks blocks;
+  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(allocate_block, free_block, &blocks);
   if (!decoder) return std::nullopt;
-  std::string out;
-  out.resize(std::max<std::size_t>(entry.size, 64));
+  AssetBytes out;
   std::size_t available_in = entry.size;
   const std::uint8_t* next_in = entry.data;
-  std::size_t produced = 0;
-  BrotliDecoderResult result;
-  for (;;) {
-    std::size_t available_out = out.size() - produced;
-    std::uint8_t* next_out = reinterpret_cast<std::uint8_t*>(out.data()) + produced;
-    result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
-    produced = out.size() - available_out;
-    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;
-    out.resize(out.size() * 2);
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_ERROR;
+  if (out.reserve(std::max<std::size_t>(entry.size, 64))) {
+    for (;;) {
+      std::size_t available_out = out.capacity() - out.size();
+      std::uint8_t* next_out = reinterpret_cast<std::uint8_t*>(out.data()) + out.size();
+      result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out,
+                                             &next_out, nullptr);
+      out.set_size(out.capacity() - available_out);
+      if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;
+      if (!out.reserve(out.capacity() * 2)) {
+        result = BROTLI_DECODER_RESULT_ERROR;
+        break;
+      }
+    }
   }
   BrotliDecoderDestroyInstance(decoder);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
-  out.resize(produced);
   return out;
 }
 
@@ -79,10 +82,10 @@ Outcome<ServedAsset> serve_asset(const AssetTable& table, std::string_view reque
     for (const std::string& candidate : candidates) {
       const AssetEntry* entry = table.find(candidate);
       if (!entry) continue;
-      std::optional<std::string> bytes = decompress(*entry);
+      std::optional<AssetBytes> bytes = decompress(*entry);
       if (!bytes) continue;  // a broken stream counts as missing
       ServedAsset served;
-      served.content_type = content_type_of(path, *bytes);
+      served.content_type = content_type_of(path, bytes->view());
       served.bytes = std::move(*bytes);
       return success(std::move(served));
     }

@@ -5,11 +5,12 @@
 
 #include "../base/outcome.hpp"
 #include "app_context.hpp"
+#include "asset_bytes.hpp"
 
 namespace morvenline::framework {
 
 struct ServedAsset {
-  std::string bytes;  // decompressed
+  AssetBytes bytes;  // decompressed
   std::string content_type;
 };
 

@@ -16,40 +16,70 @@ namespace {
 // printer that never answers) cannot hold back the others (a ping with its 2 s bound). Up to one
 // worker per core stays once started; the others end after a while without work. Made on the
 // first task and never torn down: tasks still running when the process ends are abandoned.
+//
+// New workers are started by a starter thread of the pool, not by the caller of spawn_task (the
+// main loop), which only queues the task: a burst of calls costs the main loop no thread starts.
 constexpr auto spare_worker_idle_time = std::chrono::seconds(30);
 
 struct TaskPool {
   std::mutex mutex;
   std::condition_variable queued;
+  std::condition_variable start_wanted;
   std::deque<std::function<void()>> tasks;
   std::size_t workers = 0;
-  std::size_t idle = 0;  // workers waiting for a task
+  std::size_t idle = 0;      // workers waiting for a task
+  std::size_t starting = 0;  // workers asked for and not yet waiting
+  std::size_t to_start = 0;  // of those, the ones the starter has not started yet
+  bool starter = false;
   const std::size_t kept_workers = std::max(1u, std::thread::hardware_concurrency());
 };
 
-void work(TaskPool& pool) {
+void work(TaskPool& pool, bool asked_for) {
+  std::unique_lock lock(pool.mutex);
+  if (asked_for) --pool.starting;
   for (;;) {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(pool.mutex);
-      ++pool.idle;
-      const bool got =
-          pool.queued.wait_for(lock, spare_worker_idle_time, [&] { return !pool.tasks.empty(); });
-      --pool.idle;
-      if (!got) {
-        if (pool.workers > pool.kept_workers) {
-          --pool.workers;
-          return;
-        }
-        continue;
+    ++pool.idle;
+    const bool got =
+        pool.queued.wait_for(lock, spare_worker_idle_time, [&] { return !pool.tasks.empty(); });
+    --pool.idle;
+    if (!got) {
+      if (pool.workers > pool.kept_workers) {
+        --pool.workers;
+        return;
       }
-      task = std::move(pool.tasks.front());
-      pool.tasks.pop_front();
+      continue;
     }
+    std::function<void()> task = std::move(pool.tasks.front());
+    pool.tasks.pop_front();
+    lock.unlock();
     try {
       task();
     } catch (...) {
       // A failing task ends alone; the worker goes on with the next one.
+    }
+    task = nullptr;
+    lock.lock();
+  }
+}
+
+void start_workers(TaskPool& pool) {
+  std::unique_lock lock(pool.mutex);
+  for (;;) {
+    pool.start_wanted.wait(lock, [&] { return pool.to_start > 0; });
+    --pool.to_start;
+    lock.unlock();
+    bool started = true;
+    try {
+      std::thread(work, std::ref(pool), true).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had: the task waits for a worker that is already running.
+      started = false;
+    }
+    lock.lock();
+    if (started) {
+      ++pool.workers;
+    } else {
+      --pool.starting;
     }
   }
 }
@@ -63,16 +93,25 @@ TaskPool& task_pool() {
 
 void spawn_task(std::function<void()> task) {
   TaskPool& pool = task_pool();
+  bool wake_starter = false;
   {
     std::lock_guard lock(pool.mutex);
     pool.tasks.push_back(std::move(task));
-    // Every queued task has an idle worker of its own, or gets a new one.
-    if (pool.idle < pool.tasks.size()) {
+    // Every queued task has an idle worker of its own, or one on its way.
+    if (pool.idle + pool.starting < pool.tasks.size()) {
       try {
-        std::thread(work, std::ref(pool)).detach();
-        ++pool.workers;
+        if (pool.workers == 0) {
+          // The very first task: its worker and the starter begin here, once.
+          std::thread(work, std::ref(pool), false).detach();
+          ++pool.workers;
+        } else {
+          if (!pool.starter) std::thread(start_workers, std::ref(pool)).detach();
+          pool.starter = true;
+          ++pool.starting;
+          ++pool.to_start;
+          wake_starter = true;
+        }
       } catch (const std::system_error&) {
-        // No thread to be had: the task waits for a worker that is already running, if any.
         if (pool.workers == 0) {
           pool.tasks.pop_back();
           throw;
@@ -81,6 +120,7 @@ void spawn_task(std::function<void()> task) {
     }
   }
   pool.queued.notify_one();
+  if (wake_starter) pool.start_wanted.notify_one();
 }
 
 }  // namespace morvenline::framework

@@ -210,7 +210,9 @@ class ReportServer:
 class App:
     """The executable, started with a fresh home so that nothing of the user's is touched."""
 
-    def __init__(self, executable, display, start_path=None, extra_env=None, home=None):
+    def __init__(self, executable, display, start_path=None, extra_env=None, home=None,
+                 capture=True):
+        """capture: keep what the process writes (`output`, `wait`); otherwise it is dropped."""
         self.own_home = home is None
         self.home = home or tempfile.mkdtemp(prefix="morvenline-desktop-")
         env = dict(display.env)
@@ -224,8 +226,9 @@ class App:
                 env.pop(key, None)
             else:
                 env[key] = value
-        self.process = subprocess.Popen([executable], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True, start_new_session=True)
+        out = subprocess.PIPE if capture else subprocess.DEVNULL
+        self.process = subprocess.Popen([executable], env=env, stdout=out, stderr=out, text=True,
+                                        start_new_session=True)
 
     def wait(self, timeout=30):
         """Exit code and standard error once the process has ended."""

@@ -183,16 +183,25 @@ TEST(AssetServing, NothingFoundNamesThePath) {
   EXPECT_EQ(empty.error(), "asset not found: index.html");
 }
 
+// The response buffer starts at the compressed size and grows as the stream needs: within
+// ordinary memory, from ordinary memory into a huge-page room, and within such rooms.
 TEST(AssetServing, LargeFilesDecompressWhole) {
-  std::string big;
-  for (int i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 2654435761u) + ",";
-  HandMadeTable files(Files{{"/index.html", embed::brotli_compress("<html>", 1)},
-                            {"/big.bin", embed::brotli_compress(big, 1)}});
-  const auto served = serve_asset(files.as_table(), "/big.bin");
-  ASSERT_TRUE(served.ok());
-  EXPECT_EQ(served.value().bytes.size(), big.size());
-  EXPECT_TRUE(served.value().bytes == big);
-  EXPECT_EQ(served.value().content_type, "application/octet-stream");
+  std::string numbers;
+  for (int i = 0; numbers.size() < 3'000'000; ++i) numbers += std::to_string(i * 2654435761u) + ",";
+  std::string noise(1'746'540, '\0');
+  std::uint64_t state = 7;
+  for (auto& c : noise) c = static_cast<char>((state = state * 6364136223846793005u + 1) >> 56);
+  const std::string repeated(2'500'000, 'a');
+  const std::string* const files_of[] = {&numbers, &noise, &repeated};
+  for (const std::string* big : files_of) {
+    HandMadeTable files(Files{{"/index.html", embed::brotli_compress("<html>", 1)},
+                              {"/big.bin", embed::brotli_compress(*big, 1)}});
+    const auto served = serve_asset(files.as_table(), "/big.bin");
+    ASSERT_TRUE(served.ok());
+    EXPECT_EQ(served.value().bytes.size(), big->size());
+    EXPECT_TRUE(served.value().bytes == *big);
+    EXPECT_EQ(served.value().content_type, "application/octet-stream");
+  }
 }
 
 }  // namespace

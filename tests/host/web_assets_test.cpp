@@ -30,7 +30,7 @@ class WebAssets : public ::testing::Test {
 
 std::string served_bytes(std::string_view path) {
   const auto served = serve_asset(table(), path);
-  return served.ok() ? served.value().bytes : "";
+  return served.ok() ? std::string(served.value().bytes.view()) : std::string();
 }
 
 TEST_F(WebAssets, EveryEntryDecompressesWithItsContentType) {

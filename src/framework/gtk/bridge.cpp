@@ -22,13 +22,19 @@ namespace morvenline::framework {
 
 namespace {
 
-// A reply travels as one JSON text, built in the JS context of the message it answers; the bridge
-// script parses it.
-void finish(WebKitScriptMessageReply* reply, JSCContext* context,
-            const Outcome<nlohmann::json>& outcome) {
-  nlohmann::json envelope = outcome.ok() ? nlohmann::json{{"ok", true}, {"v", outcome.value()}}
-                                         : nlohmann::json{{"ok", false}, {"e", outcome.error()}};
-  const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// A reply travels as one JSON text, {"ok":true,"v":...} or {"e":"...","ok":false}, which the
+// bridge script parses. The text is made where the reply is given (a worker thread for the
+// application's commands), so that the main loop only hands it on.
+std::string reply_text(const Outcome<nlohmann::json>& outcome) {
+  constexpr auto replace = nlohmann::json::error_handler_t::replace;
+  if (outcome.ok())
+    return "{\"ok\":true,\"v\":" + outcome.value().dump(-1, ' ', false, replace) + "}";
+  return "{\"e\":" + nlohmann::json(outcome.error()).dump(-1, ' ', false, replace) +
+         ",\"ok\":false}";
+}
+
+// Hands the text to the waiting page, in the JS context of the message it answers. Main thread.
+void finish(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
   JSCValue* value = jsc_value_new_string(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
@@ -49,8 +55,9 @@ struct PendingReply {
     auto* pending = reply;
     auto* in = context;
     auto text = "Command " + name + " ended without a reply";
-    queue_on_main(
-        [pending, in, text] { finish(pending, in, failure<nlohmann::json, std::string>(text)); });
+    queue_on_main([pending, in, text = reply_text(failure<nlohmann::json, std::string>(text))] {
+      finish(pending, in, text);
+    });
   }
 };
 
@@ -62,12 +69,13 @@ Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context,
   state->name = name;
   auto deliver = [state](Outcome<nlohmann::json> outcome) {
     if (state->answered.exchange(true)) return;
+    std::string text = reply_text(outcome);
     if (on_main_thread()) {
-      finish(state->reply, state->context, outcome);
+      finish(state->reply, state->context, text);
     } else {
       auto* pending = state->reply;
       auto* in = state->context;
-      queue_on_main([pending, in, outcome = std::move(outcome)] { finish(pending, in, outcome); });
+      queue_on_main([pending, in, text = std::move(text)] { finish(pending, in, text); });
     }
   };
   return Responder{std::make_shared<std::function<void(Outcome<nlohmann::json>)>>(deliver)};

@@ -31,9 +31,10 @@ bool is_local_host(const char* uri) {
 }
 
 void finish_with_asset(WebKitURISchemeRequest* request, ServedAsset asset) {
-  auto* body = new std::string(std::move(asset.bytes));
+  // The decompressed buffer itself goes out, released when the engine lets go of the response.
+  auto* body = new AssetBytes(std::move(asset.bytes));
   GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+      body->data(), body->size(), [](gpointer p) { delete static_cast<AssetBytes*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

@@ -162,11 +162,12 @@ export function order_payload(draft: OrderDraft, settings: PosSettings): OrderPa
 }
 
 /**
- * What makes two submissions one order: the body that would be posted. Any change to the cart or
- * the order's choices changes it; the order stamp stays until the screen resets.
+ * What makes two submissions one order: the body that would be posted (`order_payload`). Any
+ * change to the cart or the order's choices changes it; the order stamp stays until the screen
+ * resets.
  */
-export function order_key(order: ScreenOrder): string {
-  return JSON.stringify(order_payload(order_draft(order), order.settings));
+export function order_key(payload: OrderPayload): string {
+  return JSON.stringify(payload);
 }
 
 /** The bill once the service has given the order its id ("0" when the answer has none). */

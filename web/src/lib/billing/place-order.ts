@@ -1,9 +1,15 @@
 import { callService, serviceHeaders, serviceUrl } from '$lib/api/service';
 import type { OrderAddedPayload } from '$lib/api/records';
 import { currentToken } from '$lib/session/storage';
-import { completed_bill, order_draft, order_payload, type ScreenOrder } from './new-order';
+import {
+  completed_bill,
+  order_draft,
+  order_payload,
+  type OrderDraft,
+  type ScreenOrder,
+} from './new-order';
 import type { PrinterTarget } from './printer-choice';
-import type { BillData } from './records';
+import type { BillData, OrderPayload } from './records';
 
 // Posting a new order to the service and completing its bill with the id the service gave.
 
@@ -27,9 +33,17 @@ export async function place_order(
   context: OrderContext,
   target?: PrinterTarget,
 ): Promise<BillData | null> {
-  context.setError(null);
   const draft = order_draft(order, target);
-  const payload = order_payload(draft, order.settings);
+  return post_order(draft, order_payload(draft, order.settings), context);
+}
+
+/** `place_order` for a bill and body already built from the screen's state. */
+export async function post_order(
+  draft: OrderDraft,
+  payload: OrderPayload,
+  context: OrderContext,
+): Promise<BillData | null> {
+  context.setError(null);
   const token = currentToken();
   if (!token) {
     context.setError(SESSION_EXPIRED);

@@ -1,9 +1,9 @@
 import { confirm } from '$lib/native/dialog';
 import { invoke } from '$lib/native/transport';
 import { errorText } from './money';
-import { place_order, type OrderContext } from './place-order';
+import { post_order, type OrderContext } from './place-order';
 import { choose_printer } from './printer-choice';
-import { order_key, type ScreenOrder } from './new-order';
+import { order_draft, order_key, order_payload, type ScreenOrder } from './new-order';
 import type { BillData } from './records';
 
 // Submit & Print: check the printer, place the order, ask whether to print, print as text or as
@@ -32,6 +32,8 @@ export interface StoredOrder {
 export interface SubmitScreen extends OrderContext {
   /** The screen's state at this moment. */
   order(): ScreenOrder;
+  /** What the printer choice reads, at this moment: less to copy than the whole state. */
+  printerChoice(): Pick<ScreenOrder, 'order_type' | 'settings'>;
   /** The order stored by a submission that did not reset the screen; null when there is none. */
   storedOrder(): StoredOrder | null;
   setStoredOrder(order: StoredOrder | null): void;
@@ -71,9 +73,10 @@ export async function submit_and_print(screen: SubmitScreen): Promise<void> {
   screen.setSubmitting(true);
   const what = 'Bill';
   try {
-    const order = screen.order();
-    // Chosen once: the check and the print use the same printer, whatever changes meanwhile.
-    const printer = choose_printer(order.order_type, order.settings);
+    // Chosen once: the check and the print use the same printer, whatever changes meanwhile. The
+    // check leaves before the rest of the state is read: the cart is read after it anyway.
+    const choice = screen.printerChoice();
+    const printer = choose_printer(choice.order_type, choice.settings);
     try {
       const answers = await ping_printer(printer.ip, printer.port);
       if (answers === false) {
@@ -100,14 +103,17 @@ export async function submit_and_print(screen: SubmitScreen): Promise<void> {
       screen.setError(EMPTY_CART);
       return;
     }
-    const key = order_key(current);
+    // The body to post, built once: it is also what makes two submissions one order.
+    const draft = order_draft(current, printer);
+    const payload = order_payload(draft, current.settings);
+    const key = order_key(payload);
     const stored = screen.storedOrder();
     let bill: BillData;
     if (stored !== null && stored.key === key) {
       screen.setError(null);
       bill = stored.bill;
     } else {
-      const placed = await place_order(current, screen, printer);
+      const placed = await post_order(draft, payload, screen);
       if (!placed) return;
       bill = placed;
       screen.setStoredOrder({ key, bill });

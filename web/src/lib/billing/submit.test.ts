@@ -44,6 +44,10 @@ function screen(order: Partial<ScreenOrder> | (() => Partial<ScreenOrder>) = {})
     restaurant: 'demo',
     setError: (t) => (state.error = t),
     order: () => screenOrder(typeof order === 'function' ? order() : order),
+    printerChoice: () => {
+      const { order_type, settings } = s.order();
+      return { order_type, settings };
+    },
     storedOrder: () => stored,
     setStoredOrder: (o) => (stored = o),
     submitting: () => state.submitting,

@@ -1,3 +1,5 @@
+import { untrack } from 'svelte';
+import { local_date, utc_month } from '$lib/monthly/periods';
 import { emptyTotals, type ProductSalesPeriod, type ProductSalesRow } from './aggregate';
 import { load_product_sales, type ServiceAccess } from './load';
 
@@ -38,4 +40,20 @@ export function productSalesPage(access: () => ServiceAccess, period: ProductSal
   }
 
   return { state, load };
+}
+
+/**
+ * A product-sales screen: its period (today on the daily screens, this month on the monthly one)
+ * and its figures, loaded again each time the period changes. Called while a screen starts.
+ */
+export function productSalesScreen(access: () => ServiceAccess, period: ProductSalesPeriod) {
+  const sales = productSalesPage(access, period);
+  const picked = $state({ value: period === 'daily' ? local_date() : utc_month() });
+
+  $effect(() => {
+    const value = picked.value;
+    untrack(() => void sales.load(value));
+  });
+
+  return { ...sales, picked, refresh: () => sales.load(picked.value) };
 }
