@@ -1,17 +1,12 @@
 #include "printer_connection.hpp"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <string>
 #include <system_error>
 
 #include "ip_address.hpp"
 #include "socket_address.hpp"
-
-#ifdef _WIN32
-#include <ws2tcpip.h>  // inet_pton
-#else
-#include <arpa/inet.h>
-#endif
 
 namespace morvenline {
 
@@ -230,23 +225,6 @@ std::optional<std::uint64_t> decimal(std::string_view text, std::uint64_t max) {
   return value;
 }
 
-// Four decimal numbers 0..255 separated by points; no part longer than 3 digits or with a
-// leading zero.
-bool parse_ipv4(std::string_view text, std::uint8_t* out) {
-  for (int part = 0; part < 4; ++part) {
-    std::size_t end = part < 3 ? text.find('.') : text.size();
-    if (end == std::string_view::npos) return false;
-    std::string_view digits = text.substr(0, end);
-    if (digits.empty() || digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
-      return false;
-    auto value = decimal(digits, 255);
-    if (!value) return false;
-    out[part] = static_cast<std::uint8_t>(*value);
-    text.remove_prefix(part < 3 ? end + 1 : end);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<SocketAddress> parse_socket_address(std::string_view text) {
@@ -266,16 +244,18 @@ std::optional<SocketAddress> parse_socket_address(std::string_view text) {
       address.scope_id = static_cast<std::uint32_t>(*zone);
       inside = inside.substr(0, percent);
     }
-    // inet_pton reads the standard text form ("::" compression, dotted IPv4 tail) and nothing else.
-    std::string host(inside);
-    if (host.empty() || host.size() > 45 ||
-        ::inet_pton(AF_INET6, host.c_str(), address.bytes.data()) != 1)
-      return std::nullopt;
+    // The standard text form ("::" compression, dotted IPv4 tail) and nothing else, read alike on
+    // every platform.
+    auto v6 = parse_ipv6_address(inside);
+    if (!v6) return std::nullopt;
+    address.bytes = *v6;
     address.v6 = true;
   } else {
     auto colon = text.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    if (!parse_ipv4(text.substr(0, colon), address.bytes.data())) return std::nullopt;
+    auto v4 = parse_ipv4_address(text.substr(0, colon));
+    if (!v4) return std::nullopt;
+    std::copy(v4->begin(), v4->end(), address.bytes.begin());
     port_text = text.substr(colon + 1);
   }
   auto port = decimal(port_text, 65535);

@@ -118,6 +118,21 @@ TEST(PingPrinter, NumericSocketAddressForms) {
   EXPECT_TRUE(parse_socket_address("[2001:db8::192.168.0.1]:9100"));
   EXPECT_TRUE(parse_socket_address("[2001:0db8:0000:0000:0000:0000:0000:0001]:9100"));
   EXPECT_FALSE(parse_socket_address("[2001:db8:::1]:9100"));
+
+  // The IPv6 text is read by the same rules on every platform, whatever the system's own reader
+  // would take.
+  auto tail = parse_socket_address("[::ffff:10.0.0.1]:9100");
+  ASSERT_TRUE(tail);
+  EXPECT_TRUE(tail->v6);
+  EXPECT_EQ(tail->bytes[10], 0xff);
+  EXPECT_EQ(tail->bytes[12], 10);
+  EXPECT_EQ(tail->bytes[15], 1);
+  EXPECT_TRUE(parse_socket_address("[1:2:3:4:5:6:7::]:1"));
+  for (const char* refused :
+       {"[::ffff:192.168.0.050]:9100", "[12345::1]:9100", "[1:2:3:4:5:6:7:8:9]:9100",
+        "[1.2.3.4::1]:9100", "[::1 ]:9100", "[::g]:9100", "[]:9100", "[::1]:", "[::1]9100"}) {
+    EXPECT_FALSE(parse_socket_address(refused)) << refused;
+  }
 }
 
 TEST(PingPrinter, MalformedCallsWriteNothing) {

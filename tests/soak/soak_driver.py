@@ -38,6 +38,9 @@ from e2e_harness import (  # noqa: E402
     Display, Keyboard, ReferenceService, Session, VirtualPrinter, free_port, wait_until)
 
 DEMO = "morvenline-demo"
+# How long the idle road leaves the executable alone: longer than the engine keeps its shared
+# script context without use.
+IDLE_SECONDS = 25
 DEMO_NAME = "Morvenline Demo Restaurant"
 
 # What in the executable's output is a fault: sanitizer reports, the engine's allocator giving up,
@@ -149,6 +152,21 @@ def rss_kib(pid):
     return None
 
 
+def rss_parts_kib(pid):
+    """Resident memory by kind: anonymous (the heaps), file-backed, shared memory (the engine's
+    buffers shared with its web processes)."""
+    parts = {}
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                key = line.split(":")[0]
+                if key in ("RssAnon", "RssFile", "RssShmem"):
+                    parts[key[3:].lower()] = int(line.split()[1])
+    except OSError:
+        return None
+    return parts
+
+
 def open_files(pid):
     try:
         return len(os.listdir(f"/proc/{pid}/fd"))
@@ -176,6 +194,45 @@ def threads(pid):
         return len(os.listdir(f"/proc/{pid}/task"))
     except OSError:
         return None
+
+
+def kinds(names):
+    counts = {}
+    for name in names:
+        counts[name] = counts.get(name, 0) + 1
+    return dict(sorted(counts.items()))
+
+
+def thread_kinds(pid):
+    """The threads by name (the engine names its own; ours and the sanitizer's carry the
+    executable's name), so that a growing count shows whose threads they are."""
+    names = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/comm") as f:
+                    names.append(re.sub(r"[0-9]+$", "N", f.read().strip()))
+            except OSError:
+                pass
+    except OSError:
+        return None
+    return kinds(names)
+
+
+def file_kinds(pid):
+    """The open files by kind: sockets, pipes, the kinds of anonymous inode, or the path."""
+    names = []
+    try:
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                target = os.readlink(f"/proc/{pid}/fd/{fd}")
+            except OSError:
+                continue
+            target = re.sub(r"/proc/[0-9]+/", "/proc/N/", target)
+            names.append(re.sub(r":\[[0-9]+\]$", "", target))
+    except OSError:
+        return None
+    return kinds(names)
 
 
 class Soak:
@@ -254,12 +311,14 @@ class Soak:
 
     def sample(self, phase):
         web = [p for p in children_of(self.pid)]
-        record = {"sample": phase, "rss_kib": rss_kib(self.pid), "fds": open_files(self.pid),
+        record = {"sample": phase, "rss_kib": rss_kib(self.pid),
+                  "rss_parts_kib": rss_parts_kib(self.pid), "fds": open_files(self.pid),
                   "threads": threads(self.pid),
                   "eventfds": open_files_of_kind(self.pid, "anon_inode:[eventfd]"),
                   "pidfds": open_files_of_kind(self.pid, "anon_inode:[pidfd]"),
                   "children": len(web),
-                  "children_rss_kib": sum(rss_kib(p) or 0 for p in web)}
+                  "children_rss_kib": sum(rss_kib(p) or 0 for p in web),
+                  "thread_kinds": thread_kinds(self.pid), "file_kinds": file_kinds(self.pid)}
         self.samples.append(record)
         self.note(record)
         return record
@@ -436,7 +495,16 @@ class Soak:
             if "Order #: " not in job["transcript"]:
                 raise AssertionError("the reprint did not print")
 
-    ROADS = [("order", 5), ("order_status", 2), ("report", 2), ("sign_in", 1)]
+    def road_idle(self):
+        """The counter at rest: nothing reaches the native side for a while, so the engine lets go
+        of what it keeps for the bridge's messages (its shared script context goes after some
+        seconds without use). Then the page's load starts again."""
+        self.stop_load()
+        self.page.execute("delete window.__soak")
+        time.sleep(IDLE_SECONDS)
+        self.start_load()
+
+    ROADS = [("order", 5), ("order_status", 2), ("report", 2), ("sign_in", 1), ("idle", 1)]
 
     def next_road(self):
         if self.road_list:
@@ -447,7 +515,8 @@ class Soak:
 
     def run_road(self, name):
         fn = {"order": self.road_order, "order_status": self.road_order_status,
-              "report": self.road_report, "sign_in": self.road_logout_and_sign_in}[name]
+              "report": self.road_report, "sign_in": self.road_logout_and_sign_in,
+              "idle": self.road_idle}[name]
         begun = time.monotonic()
         entry = self.roads.setdefault(name, {"done": 0, "failed": 0})
         try:
@@ -585,7 +654,8 @@ def main():
     parser.add_argument("--app", default=os.environ.get(
         "MORVENLINE_SOAK_APP", os.path.join(ROOT, "build/asan/tests/e2e/morvenline-e2e")))
     parser.add_argument("--roads", default=None,
-                        help="comma-separated roads to run in turn (order,order_status,report,sign_in)")
+                        help="comma-separated roads to run in turn "
+                        "(order,order_status,report,sign_in,idle)")
     parser.add_argument("--only", default=None,
                         help="comma-separated kinds of native call of the page's load (all when absent)")
     parser.add_argument("--log", default=None)

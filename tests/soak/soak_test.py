@@ -12,7 +12,8 @@ from soak_driver import ROOT, Soak  # noqa: E402
 
 APP = os.environ.get("MORVENLINE_SOAK_APP", os.path.join(ROOT, "build/asan/tests/e2e/morvenline-e2e"))
 SECONDS = float(os.environ.get("MORVENLINE_SOAK_SECONDS", "120"))
-ROADS = ["order", "order_status", "report", "sign_in", "order", "report"]
+# The idle road early: the engine lets go of its shared script context while nothing is called.
+ROADS = ["order", "idle", "order_status", "report", "sign_in", "order", "report"]
 
 
 class SoakTest(unittest.TestCase):

@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int err) {
-  return std::generic_category().message(err);
-}
-
 Outcome<Done> write_all(int fd, const std::string& text) {
   const char* data = text.data();
   std::size_t left = text.size();

@@ -11,35 +11,13 @@
 #include <cctype>
 #include <cerrno>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace morvenline::framework::store {
 
 namespace fs = std::filesystem;
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    if (fd >= 0) ::close(fd);
-    fd = other.fd;
-    other.fd = -1;
-  }
-  return *this;
-}
-
-OpenFile::~OpenFile() {
-  if (fd >= 0) ::close(fd);
-}
-
 namespace {
-
-std::string errno_text(int err) {
-  return std::generic_category().message(err);
-}
-
-std::string link_refused(const fs::path& file) {
-  return "store path " + file.string() + " passes through a symbolic link";
-}
 
 // The components of `file` below `data_dir`.
 std::vector<std::string> components_below(const fs::path& data_dir, const fs::path& file) {

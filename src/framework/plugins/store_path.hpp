@@ -24,6 +24,13 @@ struct OpenFile {
   ~OpenFile();
 };
 
+// The refusal of a store path that passes through a symbolic link (or, on Windows, any other
+// reparse point).
+std::string link_refused(const std::filesystem::path& file);
+
+// The system's text for an errno value.
+std::string errno_text(int err);
+
 // Opens `file` (below `data_dir`) for reading, one component at a time, refusing a symbolic link
 // anywhere below `data_dir` and anything that is not a regular file. No value when the file or a
 // folder on the way is not there.

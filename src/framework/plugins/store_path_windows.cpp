@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "store_path.hpp"
@@ -18,28 +17,7 @@ namespace morvenline::framework::store {
 
 namespace fs = std::filesystem;
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    if (fd >= 0) ::_close(fd);
-    fd = other.fd;
-    other.fd = -1;
-  }
-  return *this;
-}
-
-OpenFile::~OpenFile() {
-  if (fd >= 0) ::_close(fd);
-}
-
 namespace {
-
-std::string errno_text(int err) {
-  return std::generic_category().message(err);
-}
-
-std::string link_refused(const fs::path& file) {
-  return "store path " + file.string() + " passes through a symbolic link";
-}
 
 // What is at `path`, not following it.
 enum class Entry { missing, link, folder, file, other };
