@@ -482,18 +482,24 @@ class Soak:
             '[data-testid="bill-row"], [data-testid="bill-card"]'), 30, 0.3)
         if not rows:
             raise AssertionError("the day's bills were not listed within 30 s")
-        self.page.click(self.button("Print Report"))
-        self.keys.answer_dialog("Print Report", "Return", self.main_windows, timeout=40)
-        job = self.printer.next_job(40)
-        if "*** End of Report ***" not in job["transcript"]:
-            raise AssertionError("the report did not print")
-        if rows and self.random.random() < 0.5:
-            row = rows[0]
-            self.page.click(self.page.button_in(row, "Reprint"))
-            self.keys.answer_dialog("Reprint Bill", "Return", self.main_windows, timeout=40)
+        # The page's own windows go while the road clicks and answers its questions, as they do
+        # while the order-status road looks for its window: with windows coming and going every
+        # moment, about one report road in fifty saw no question after its click (see README).
+        self.pause_windows(True)
+        try:
+            self.page.click(self.button("Print Report"))
+            self.keys.answer_dialog("Print Report", "Return", self.main_windows, timeout=40)
             job = self.printer.next_job(40)
-            if "Order #: " not in job["transcript"]:
-                raise AssertionError("the reprint did not print")
+            if "*** End of Report ***" not in job["transcript"]:
+                raise AssertionError("the report did not print")
+            if self.random.random() < 0.5:
+                self.page.click(self.page.button_in(rows[0], "Reprint"))
+                self.keys.answer_dialog("Reprint Bill", "Return", self.main_windows, timeout=40)
+                job = self.printer.next_job(40)
+                if "Order #: " not in job["transcript"]:
+                    raise AssertionError("the reprint did not print")
+        finally:
+            self.pause_windows(False)
 
     def road_idle(self):
         """The counter at rest: nothing reaches the native side for a while, so the engine lets go
