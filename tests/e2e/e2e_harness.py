@@ -293,7 +293,7 @@ class Session:
             raise AssertionError(f"no button {text!r} there")
         return found[ELEMENT]
 
-    def click(self, element, patience=5.0):
+    def click(self, element, patience=10.0):
         """Clicks as a person does: a layer that covers the element for a moment (a loading veil,
         a closing overlay) is waited out; one that stays is named in the error."""
         deadline = time.monotonic() + patience
@@ -305,6 +305,8 @@ class Session:
                 if "element click intercepted" not in str(error):
                     raise
                 if time.monotonic() < deadline:
+                    # The pointer is moved off first: a toast under it stays while it is hovered.
+                    self.pointer_to_corner()
                     time.sleep(0.25)
                     continue
                 cover = self.execute(
@@ -313,6 +315,12 @@ class Session:
                     "return [arguments[0].outerHTML.slice(0, 160), e ? e.outerHTML.slice(0, 300) : null];",
                     {ELEMENT: element})
                 raise WebDriverError(f"{error}; covered by: {cover}") from None
+
+    def pointer_to_corner(self):
+        self.command("POST", "/actions", {"actions": [{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": 0, "y": 0, "origin": "viewport"}]}]})
+        self.command("DELETE", "/actions")
 
     def type(self, element, text):
         self.command("POST", f"/element/{element}/clear", {})

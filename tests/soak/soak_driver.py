@@ -482,9 +482,15 @@ class Soak:
             '[data-testid="bill-row"], [data-testid="bill-card"]'), 30, 0.3)
         if not rows:
             raise AssertionError("the day's bills were not listed within 30 s")
-        # The page's own windows go while the road clicks and answers its questions, as they do
-        # while the order-status road looks for its window: with windows coming and going every
-        # moment, about one report road in fifty saw no question after its click (see README).
+        # The order screen's last toast ("Payment Status: …") may still lie over the report's
+        # buttons at the top right: wait for it to go, the pointer off it (hovered, it stays), as
+        # a cashier would, so a click cannot land on it.
+        self.page.pointer_to_corner()
+        if not wait_until(lambda: not self.page.find_all("[data-sonner-toast]"), 20, 0.2):
+            raise AssertionError("a toast stayed over the daily report for 20 s")
+        # The page's own windows go while the road answers its questions, as they do while the
+        # order-status road looks for its window: the dialog is looked up among the display's
+        # windows, and a search while windows vanish can come back empty.
         self.pause_windows(True)
         try:
             self.page.click(self.button("Print Report"))
