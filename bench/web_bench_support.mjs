@@ -244,6 +244,34 @@ export async function tokenFor(service, username) {
   return answer.token;
 }
 
+/**
+ * Runs `measure` with the whole bench set up: the reference service, the site built from `webDir`
+ * against it and served on loopback, Chromium, and a token for the admin and the cashier. All of
+ * it is taken down afterwards, whatever `measure` does.
+ */
+export async function withBench(webDir, measure) {
+  const service = await startService();
+  let site;
+  let server;
+  let browser;
+  try {
+    console.log(`building ${webDir} ...`);
+    site = buildSite(webDir, service.url);
+    server = await serveSite(site.out);
+    browser = await launchChromium();
+    const tokens = {
+      admin: await tokenFor(service, "admin"),
+      cashier: await tokenFor(service, "cashier1"),
+    };
+    return await measure({ service, server, browser, tokens });
+  } finally {
+    await browser?.close();
+    await server?.stop();
+    site?.remove();
+    await service.stop();
+  }
+}
+
 /** `count` bills on `date`, of every payment kind, a few items each, one in ten cancelled. */
 export async function seedBills(service, date, count) {
   const methods = ["cash", "upi", "pg", "cash"];

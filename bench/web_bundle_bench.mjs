@@ -9,15 +9,11 @@
 import { brotliCompressSync, constants } from "node:zlib";
 import { join } from "node:path";
 import {
-  buildSite,
-  launchChromium,
+  DEMO,
   options,
   repoRoot,
-  serveSite,
   signedInContext,
-  startService,
-  tokenFor,
-  DEMO,
+  withBench,
 } from "./web_bench_support.mjs";
 
 const opt = options({ web: join(repoRoot, "web"), top: 6 });
@@ -57,19 +53,7 @@ async function routeFiles(browser, site, token, role, path, drawn) {
 
 const kb = (n) => (n / 1024).toFixed(1);
 
-const service = await startService();
-let site;
-let server;
-let browser;
-try {
-  console.log(`building ${opt.web} ...`);
-  site = buildSite(opt.web, service.url);
-  server = await serveSite(site.out);
-  browser = await launchChromium();
-  const tokens = {
-    admin: await tokenFor(service, "admin"),
-    cashier: await tokenFor(service, "cashier1"),
-  };
+await withBench(opt.web, async ({ service, server, browser, tokens }) => {
   const routes = [
     { name: "sign-in (floor)", role: null, path: "/login", drawn: "button" },
     {
@@ -118,9 +102,4 @@ try {
       );
     }
   }
-} finally {
-  await browser?.close();
-  await server?.stop();
-  site?.remove();
-  await service.stop();
-}
+});

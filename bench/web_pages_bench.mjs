@@ -13,18 +13,14 @@
 //   exist). Everything runs on 127.0.0.1.
 
 import {
-  buildSite,
-  launchChromium,
+  DEMO,
   median,
   options,
   repoRoot,
   seedBills,
   seedMenu,
-  serveSite,
   signedInContext,
-  startService,
-  tokenFor,
-  DEMO,
+  withBench,
 } from "./web_bench_support.mjs";
 import { join } from "node:path";
 
@@ -96,19 +92,7 @@ async function paintTime(browser, site, token, c) {
   }
 }
 
-const service = await startService();
-let site;
-let server;
-let browser;
-try {
-  console.log(`building ${opt.web} ...`);
-  site = buildSite(opt.web, service.url);
-  server = await serveSite(site.out);
-  browser = await launchChromium();
-  const tokens = {
-    admin: await tokenFor(service, "admin"),
-    cashier: await tokenFor(service, "cashier1"),
-  };
+await withBench(opt.web, async ({ service, server, browser, tokens }) => {
   await seedBills(service, BUSY_DAY, opt.bills);
   const menuFirst = await seedMenu(service, tokens.admin, opt.products);
 
@@ -181,9 +165,4 @@ try {
       `${c.name.padEnd(40)}${ms.toFixed(0).padStart(9)}${(ms / floor).toFixed(2).padStart(9)}${String(median(results[i].nodes)).padStart(10)}`,
     );
   }
-} finally {
-  await browser?.close();
-  await server?.stop();
-  site?.remove();
-  await service.stop();
-}
+});
