@@ -8,6 +8,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace morvenline::framework {
 namespace {
 
@@ -34,7 +38,18 @@ struct TaskPool {
   const std::size_t kept_workers = std::max(1u, std::thread::hardware_concurrency());
 };
 
+// The pool's threads carry names of their own, so a count of threads by name (a debugger, /proc)
+// tells them from the toolkit's and the engine's.
+void name_this_thread(const char* name) {
+#ifdef __linux__
+  pthread_setname_np(pthread_self(), name);
+#else
+  (void)name;
+#endif
+}
+
 void work(TaskPool& pool, bool asked_for) {
+  name_this_thread("command-worker");
   std::unique_lock lock(pool.mutex);
   if (asked_for) --pool.starting;
   for (;;) {
@@ -63,6 +78,7 @@ void work(TaskPool& pool, bool asked_for) {
 }
 
 void start_workers(TaskPool& pool) {
+  name_this_thread("worker-starter");
   std::unique_lock lock(pool.mutex);
   for (;;) {
     pool.start_wanted.wait(lock, [&] { return pool.to_start > 0; });

@@ -257,15 +257,29 @@ class Session:
             cmd, args or {})
 
     def find_all(self, css):
-        found = self.command("POST", "/elements", {"using": "css selector", "value": css})
-        return [element[ELEMENT] for element in found]
+        """The elements matching `css`. A list that re-renders while it is read (a windowed list
+        scrolling, a page refreshing its rows) can hand the driver a node that has just gone; the
+        search is then made again."""
+        for attempt in range(10):
+            try:
+                found = self.command("POST", "/elements", {"using": "css selector", "value": css})
+                return [element[ELEMENT] for element in found]
+            except WebDriverError as error:
+                if "stale element reference" not in str(error) or attempt == 9:
+                    raise
+                time.sleep(0.1)
 
     def wait_for(self, css, timeout=30, text=None):
         """The first element matching `css` (whose text contains `text`, when given)."""
         def look():
             for element in self.find_all(css):
-                if text is None or text in self.text(element):
-                    return element
+                try:
+                    if text is None or text in self.text(element):
+                        return element
+                except WebDriverError as error:
+                    # Gone between the search and the reading: the next look finds its successor.
+                    if "stale element reference" not in str(error):
+                        raise
             return None
         element = wait_until(look, timeout, 0.2)
         if not element:

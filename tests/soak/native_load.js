@@ -152,12 +152,25 @@
     }
   };
 
+  let viewWindowOpen = false;
   // A window (bare, or with a web view on the application's start page) created and destroyed
-  // again, sometimes at once, sometimes while its page is still loading and calling.
+  // again, sometimes at once, sometimes while its page is still loading and calling. Bare windows
+  // come and go side by side; a web view window is open one at a time beside the main one, as the
+  // application opens its own (the order-status window). The engine keeps a thread and an open
+  // file for good for a few in a hundred web views closed while three or four others open and
+  // close beside it (tests/soak/window_churn.py shows it), which would hide what this run is for.
   const windowRoad = async () => {
     if (paused) return;
     const label = `soak-${++serial}`;
-    const withView = next() < 0.5;
+    const withView = !viewWindowOpen && next() < 0.5;
+    if (withView) viewWindowOpen = true;
+    try {
+      await windowLife(label, withView);
+    } finally {
+      if (withView) viewWindowOpen = false;
+    }
+  };
+  const windowLife = async (label, withView) => {
     const cmd = withView ? "plugin:webview|create_webview_window" : "plugin:window|create";
     const options = { label, title: "", visible: false, focus: false, width: 400, height: 300 };
     if (withView) options.url = "index.html";

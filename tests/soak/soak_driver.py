@@ -24,6 +24,7 @@ import re
 import shutil
 import socket
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -189,6 +190,27 @@ def open_files_of_kind(pid, kind):
     return count
 
 
+GDB = shutil.which("gdb")
+
+
+def heap_in_use_kib(pid):
+    """The bytes the sanitizer's allocator has handed out and not had back, read by attaching gdb
+    for a moment (the executable pauses for a few seconds). Resident memory says little under
+    AddressSanitizer: freed blocks wait in its quarantine (up to 256 MiB) and its allocator keeps
+    what it mapped, so resident memory climbs until they are full whatever the program holds."""
+    if not GDB:
+        return None
+    try:
+        out = subprocess.run(
+            [GDB, "-p", str(pid), "-batch", "-nx",
+             "-ex", "print (long)__sanitizer_get_current_allocated_bytes()"],
+            capture_output=True, text=True, timeout=120).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    found = re.search(r"^\$1 = (\d+)$", out, re.M)
+    return int(found.group(1)) // 1024 if found else None
+
+
 def threads(pid):
     try:
         return len(os.listdir(f"/proc/{pid}/task"))
@@ -236,10 +258,12 @@ def file_kinds(pid):
 
 
 class Soak:
-    def __init__(self, app, seed, log, workers=4, roads=None, keep=None, only=None):
+    def __init__(self, app, seed, log, workers=4, roads=None, keep=None, only=None, heap_every=0):
         """`roads`: the roads in this order, over and over (else picked by the seed); `keep`: a
-        folder that gets the executable's output and the sanitizer reports at the end."""
+        folder that gets the executable's output and the sanitizer reports at the end;
+        `heap_every`: every how many samples the heap in use is read too (0: never)."""
         self.seed = seed
+        self.heap_every = heap_every
         self.road_list = roads
         self.only = only
         self.road_count = 0
@@ -319,6 +343,8 @@ class Soak:
                   "children": len(web),
                   "children_rss_kib": sum(rss_kib(p) or 0 for p in web),
                   "thread_kinds": thread_kinds(self.pid), "file_kinds": file_kinds(self.pid)}
+        if self.heap_every and (len(self.samples) % self.heap_every == 0 or phase != "run"):
+            record["heap_in_use_kib"] = heap_in_use_kib(self.pid)
         self.samples.append(record)
         self.note(record)
         return record
@@ -499,6 +525,8 @@ class Soak:
             if "*** End of Report ***" not in job["transcript"]:
                 raise AssertionError("the report did not print")
             if self.random.random() < 0.5:
+                # The rows found before may have been drawn anew since (the list refreshes).
+                rows = self.page.find_all('[data-testid="bill-row"], [data-testid="bill-card"]')
                 self.page.click(self.page.button_in(rows[0], "Reprint"))
                 self.keys.answer_dialog("Reprint Bill", "Return", self.main_windows, timeout=40)
                 job = self.printer.next_job(40)
@@ -613,6 +641,8 @@ class Soak:
                 self.stop_load()
             except Exception as error:
                 self.problem(f"stopping the native load: {type(error).__name__}: {error}")
+        if alive:
+            self.settle()
         end = self.sample("end")
         if warmed is None:
             warmed = self.samples[1] if len(self.samples) > 1 else self.samples[0]
@@ -631,7 +661,10 @@ class Soak:
                         "max": max((s["rss_kib"] or 0) for s in self.samples)},
             "fds": {"start": self.samples[0]["fds"], "warm": warmed["fds"], "end": end["fds"],
                     "max": max((s["fds"] or 0) for s in self.samples)},
-            "threads": {"warm": warmed["threads"], "end": end["threads"]},
+            "threads": {"warm": warmed["threads"], "end": end["threads"],
+                        "max": max((s["threads"] or 0) for s in self.samples)},
+            "thread_kinds": {"warm": warmed["thread_kinds"], "end": end["thread_kinds"]},
+            "heap_in_use_kib": heap_summary(self.samples, warmed),
             "eventfds": {"warm": warmed["eventfds"], "end": end["eventfds"]},
             "pidfds": {"warm": warmed["pidfds"], "end": end["pidfds"]},
         }
@@ -639,6 +672,14 @@ class Soak:
             summary["faults"].append("the executable ended during the run")
         self.note(summary)
         return summary
+
+    def settle(self, timeout=30):
+        """After the load has stopped: its windows' web processes end, and with them the threads
+        and open files they had in the executable. The end sample waits for that, so what it
+        counts is what stays."""
+        base = self.samples[1]["children"] if len(self.samples) > 1 else 2
+        wait_until(lambda: len(children_of(self.pid)) <= base, timeout, 0.5)
+        time.sleep(2)
 
     def stop(self):
         for part, step in ((self.page, "close"), (self.service, "stop"), (self.printer, "stop"),
@@ -657,6 +698,16 @@ class Soak:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def heap_summary(samples, warmed):
+    """The heap in use at the first reading after warm-up, at the end and at its highest."""
+    read = [s for s in samples if s.get("heap_in_use_kib") is not None]
+    if not read:
+        return None
+    after = [s for s in read if s["t"] >= warmed["t"]] or read
+    return {"warm": after[0]["heap_in_use_kib"], "end": read[-1]["heap_in_use_kib"],
+            "max": max(s["heap_in_use_kib"] for s in read), "readings": len(read)}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -670,6 +721,8 @@ def main():
                         "(order,order_status,report,sign_in,idle)")
     parser.add_argument("--only", default=None,
                         help="comma-separated kinds of native call of the page's load (all when absent)")
+    parser.add_argument("--heap-every", type=int, default=0,
+                        help="read the heap in use (through gdb) every N samples (0: never)")
     parser.add_argument("--log", default=None)
     parser.add_argument("--keep", default=None,
                         help="folder for the executable's output and the sanitizer reports")
@@ -677,12 +730,13 @@ def main():
     log = open(args.log, "a", encoding="utf-8") if args.log else sys.stdout
     soak = Soak(os.path.abspath(args.app), args.seed, log, args.workers,
                 roads=args.roads.split(",") if args.roads else None, keep=args.keep,
-                only=args.only.split(",") if args.only else None)
+                only=args.only.split(",") if args.only else None, heap_every=args.heap_every)
     try:
         summary = soak.run(args.minutes * 60)
     finally:
         soak.stop()
-    print(json.dumps({k: summary[k] for k in ("seconds", "alive", "rss_kib", "fds", "roads")}),
+    print(json.dumps({k: summary[k] for k in ("seconds", "alive", "rss_kib", "heap_in_use_kib",
+                                              "fds", "threads", "roads")}),
           file=sys.stderr)
     clean = summary["alive"] and not summary["faults"] and not summary["problems"]
     sys.exit(0 if clean else 1)
