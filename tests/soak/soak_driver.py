@@ -200,15 +200,21 @@ def heap_in_use_kib(pid):
     what it mapped, so resident memory climbs until they are full whatever the program holds."""
     if not GDB:
         return None
-    try:
-        out = subprocess.run(
-            [GDB, "-p", str(pid), "-batch", "-nx",
-             "-ex", "print (long)__sanitizer_get_current_allocated_bytes()"],
-            capture_output=True, text=True, timeout=120).stdout
-    except (OSError, subprocess.TimeoutExpired):
-        return None
-    found = re.search(r"^\$1 = (\d+)$", out, re.M)
-    return int(found.group(1)) // 1024 if found else None
+    for attempt in range(3):
+        # A process has one tracer at a time: another gdb on it (a heap profile) makes this wait.
+        if attempt:
+            time.sleep(2)
+        try:
+            out = subprocess.run(
+                [GDB, "-p", str(pid), "-batch", "-nx",
+                 "-ex", "print (long)__sanitizer_get_current_allocated_bytes()"],
+                capture_output=True, text=True, timeout=120).stdout
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        found = re.search(r"^\$1 = (\d+)$", out, re.M)
+        if found:
+            return int(found.group(1)) // 1024
+    return None
 
 
 def threads(pid):
