@@ -80,10 +80,17 @@ class Display:
         x, y = place.split(",")
         return int(x), int(y)
 
-    def close_window(self, window):
-        """What the user's close box or Alt+F4 does: the window manager asks the window to close."""
-        self.run("xdotool", "windowactivate", "--sync", window)
-        self.run("xdotool", "key", "--clearmodifiers", "alt+F4")
+    def close_window(self, window, attempts=3):
+        """What the user's close box or Alt+F4 does: the window manager asks the window to close.
+        A window that has only just mapped may not be the window manager's yet, and then the key
+        goes nowhere; as a person would, the key is pressed again while the window stays. (A window
+        that goes but whose process does not end is the caller's to see.)"""
+        for _ in range(attempts):
+            self.run("xdotool", "windowactivate", "--sync", window)
+            self.run("xdotool", "key", "--clearmodifiers", "alt+F4")
+            if wait_until(lambda: window not in self.run("xdotool", "search", "--onlyvisible",
+                                                         "--name", ".").stdout.split(), 10, 0.2):
+                return
 
     def stop(self):
         for process in (self.wm, self.xvfb):
