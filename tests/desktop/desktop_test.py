@@ -4,6 +4,7 @@ Usage: desktop_test.py <executable> [unittest names...]"""
 
 import os
 import shutil
+import signal
 import socket
 import sys
 import tempfile
@@ -11,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_harness import (  # noqa: E402
-    App, Display, FullBacklogListener, PrinterListener, ReportServer, WebDriver)
+    App, Display, FullBacklogListener, PrinterListener, ReportServer, WebDriver, wait_until)
 
 EXECUTABLE = None
 
@@ -73,6 +74,51 @@ class StartupTest(DesktopCase):
         code, err = app.wait(30)
         self.assertEqual(code, 101)
         self.assertIn("running the application", err)
+
+
+class WebProcessEndTest(DesktopCase):
+    def web_process(self, app, other_than=None, timeout=30):
+        """The pid of the application's web process (there is one per page), once there is one."""
+        found = []
+
+        def look():
+            for task in os.listdir(f"/proc/{app.process.pid}/task"):
+                path = f"/proc/{app.process.pid}/task/{task}/children"
+                with open(path) as f:
+                    for pid in f.read().split():
+                        try:
+                            with open(f"/proc/{pid}/comm") as c:
+                                name = c.read().strip()
+                        except OSError:
+                            continue
+                        if name.startswith("WebKitWebProc") and int(pid) != other_than:
+                            found.append(int(pid))
+                            return True
+            return False
+
+        self.assertTrue(wait_until(look, timeout), "no web process")
+        return found[0]
+
+    def test_a_page_whose_process_crashed_is_loaded_again_a_few_times(self):
+        app = self.start(self.page("revive.html"))
+        named = {"ok": True, "value": "Morvenline"}
+        self.assertEqual(self.server.expect("loaded"), {"loads": 1, "name": named})
+        process = None
+        for loads in (2, 3, 4):
+            process = self.web_process(app, other_than=process)
+            os.kill(process, signal.SIGKILL)
+            self.assertEqual(self.server.expect("loaded"), {"loads": loads, "name": named})
+        # The fourth end within the minute: the page is left, the application goes on.
+        os.kill(self.web_process(app, other_than=process), signal.SIGKILL)
+        with self.assertRaises(AssertionError):
+            self.server.expect("loaded", timeout=5)
+        self.assertIsNone(app.process.poll())
+        window = self.display.wait_for_window("Morvenline")
+        self.display.close_window(window)
+        code, err = app.wait(30)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err.count("the page's process crashed; reloading the page"), 3, err)
+        self.assertIn("the page's process crashed again; not reloading it", err)
 
 
 class BareDisplayTest(DesktopCase):

@@ -1,5 +1,8 @@
 #include "windows.hpp"
 
+#include <cstdio>
+#include <vector>
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
@@ -17,7 +20,14 @@ namespace {
 struct WindowSignalData {
   App* app;
   std::string label;
+  // For a web view: when its web process last ended abnormally (monotonic µs), newest last.
+  std::vector<gint64> process_ends{};
 };
+
+// A page whose web process crashed or was ended for its memory is loaded again, so that the
+// window does not stay blank; a page that keeps taking its process down is left after a few tries.
+constexpr std::size_t reloads_allowed = 3;
+constexpr gint64 reload_window_us = 60 * G_USEC_PER_SEC;
 
 Outcome<Done> label_free(const App& app, const std::string& label, bool window) {
   if (label.empty()) return failure<Done, std::string>("a label must not be empty");
@@ -144,9 +154,39 @@ void on_view_close(WebKitWebView*, gpointer data) {
   if (it != info.app->webviews.end()) destroy_window(*info.app, it->second.window_label);
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+gboolean reload_view(gpointer data) {
+  auto* weak = static_cast<GWeakRef*>(data);
+  if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(weak))) {
+    webkit_web_view_reload(view);
+    g_object_unref(view);
+  }
+  g_weak_ref_clear(weak);
+  delete weak;
+  return G_SOURCE_REMOVE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
   auto& info = *static_cast<WindowSignalData*>(data);
   drop_listeners_of(*info.app, info.label);
+  if (reason != WEBKIT_WEB_PROCESS_CRASHED && reason != WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT)
+    return;
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory limit";
+  const gint64 now = g_get_monotonic_time();
+  auto& ends = info.process_ends;
+  std::erase_if(ends, [now](gint64 end) { return now - end > reload_window_us; });
+  if (ends.size() >= reloads_allowed) {
+    std::fprintf(stderr, "web view %s: the page's process %s again; not reloading it\n",
+                 info.label.c_str(), why);
+    return;
+  }
+  ends.push_back(now);
+  std::fprintf(stderr, "web view %s: the page's process %s; reloading the page\n",
+               info.label.c_str(), why);
+  // Loaded again once the engine has finished with the ended process.
+  auto* weak = new GWeakRef;
+  g_weak_ref_init(weak, view);
+  g_idle_add(reload_view, weak);
 }
 
 WebKitWebView* new_webview(App& app, const std::string& window_label,
