@@ -4,9 +4,12 @@
 // promises; an unexpected outcome is counted and its text kept.
 //
 // Started with execute_sync(source, config); config: { seed, workers, printerPort, pingPort,
-// closedPort, png, only? }: `only` names the kinds of call to make (all when absent); the printer takes the print jobs, pingPort is a listener that takes every
-// connection at once (a printer busy with a job may let a check time out), closedPort listens not. window.__soak.stats() reads the counts, window.__soak.stop() ends the workers and
-// resolves when each has ended; window.__soak.pause(on) holds back window creation.
+// closedPort, png, viewWindowGapMs, only? }: `only` names the kinds of call to make (all when
+// absent); the printer takes the print jobs, pingPort is a listener that takes every connection at
+// once (a printer busy with a job may let a check time out), closedPort listens not;
+// viewWindowGapMs is the least time from one web view window to the next. window.__soak.stats()
+// reads the counts, window.__soak.stop() ends the workers and resolves when each has ended;
+// window.__soak.pause(on) holds back window creation.
 (function (config) {
   if (window.__soak) return "running";
   const bridge = window.__MORVENLINE__;
@@ -25,7 +28,7 @@
   const pick = (n) => Math.floor(next() * n);
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-  const stats = { calls: 0, unexpected: 0, errors: [], byCommand: {}, windows: 0, events: 0 };
+  const stats = { calls: 0, unexpected: 0, errors: [], byCommand: {}, windows: 0, viewWindows: 0, events: 0 };
   const count = (name, ok, detail) => {
     stats.calls++;
     const entry = (stats.byCommand[name] ||= { ok: 0, bad: 0 });
@@ -153,17 +156,24 @@
   };
 
   let viewWindowOpen = false;
+  let lastViewWindow = -Infinity;
   // A window (bare, or with a web view on the application's start page) created and destroyed
   // again, sometimes at once, sometimes while its page is still loading and calling. Bare windows
   // come and go side by side; a web view window is open one at a time beside the main one, as the
-  // application opens its own (the order-status window). The engine keeps a thread and an open
-  // file for good for a few in a hundred web views closed while three or four others open and
-  // close beside it (tests/soak/window_churn.py shows it), which would hide what this run is for.
+  // application opens its own (the order-status window), and no more than one in
+  // config.viewWindowGapMs: the engine keeps a thread and an open file for good for a few in a
+  // hundred web views closed while three or four others open and close beside it, and about 20 KB
+  // of heap in use for every web view (tests/soak/window_churn.py shows both), which at the load's
+  // own pace would hide what this run is for. The roads' order-status windows come on top.
   const windowRoad = async () => {
     if (paused) return;
     const label = `soak-${++serial}`;
-    const withView = !viewWindowOpen && next() < 0.5;
-    if (withView) viewWindowOpen = true;
+    const withView =
+      !viewWindowOpen && Date.now() - lastViewWindow >= config.viewWindowGapMs && next() < 0.5;
+    if (withView) {
+      viewWindowOpen = true;
+      lastViewWindow = Date.now();
+    }
     try {
       await windowLife(label, withView);
     } finally {
@@ -176,6 +186,7 @@
     if (withView) options.url = "index.html";
     await expect(withView ? "webview window create" : "window create", cmd, { options }, resolvesTo(null));
     stats.windows++;
+    if (withView) stats.viewWindows++;
     await sleep(pick(4) * 400);
     await expect("window destroy", "plugin:window|destroy", { label }, (g) =>
       g.ok || g.error === `window not found: ${label}` || "rejected");

@@ -45,11 +45,12 @@ IDLE_SECONDS = 25
 DEMO_NAME = "Morvenline Demo Restaurant"
 
 # What in the executable's output is a fault: sanitizer reports, the engine's allocator giving up,
-# glibc's heap checks, and GLib criticals (an object misused).
+# glibc's heap checks, GLib criticals (an object misused), and a page's web process that ended
+# (the executable loads the page again and says so).
 FAULT_LINES = re.compile(
     r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|pas panic|"
     r"free\(\): invalid|double free|corrupted|malloc\(\): |-CRITICAL \*\*|GLib-GObject-WARNING|"
-    r"Segmentation fault|Aborted")
+    r"Segmentation fault|Aborted|the page's process (crashed|exceeded)")
 
 
 def sanitizer_env(report_dir):
@@ -264,12 +265,15 @@ def file_kinds(pid):
 
 
 class Soak:
-    def __init__(self, app, seed, log, workers=4, roads=None, keep=None, only=None, heap_every=0):
+    def __init__(self, app, seed, log, workers=4, roads=None, keep=None, only=None, heap_every=0,
+                 view_window_gap=60):
         """`roads`: the roads in this order, over and over (else picked by the seed); `keep`: a
         folder that gets the executable's output and the sanitizer reports at the end;
-        `heap_every`: every how many samples the heap in use is read too (0: never)."""
+        `heap_every`: every how many samples the heap in use is read too (0: never);
+        `view_window_gap`: the least seconds between two web view windows of the page's load."""
         self.seed = seed
         self.heap_every = heap_every
+        self.view_window_gap = view_window_gap
         self.road_list = roads
         self.only = only
         self.road_count = 0
@@ -366,7 +370,7 @@ class Soak:
         config = {"seed": self.random.randrange(1, 2**31), "workers": self.workers,
                   "printerPort": self.load_printer.port, "pingPort": self.ping_listener.port,
                   "closedPort": self.closed_port, "only": self.only,
-                  "png": self.png}
+                  "png": self.png, "viewWindowGapMs": int(self.view_window_gap * 1000)}
         started = self.page.execute(self.load_source, config)
         if started not in ("started", "running"):
             self.problem(f"the native load did not start: {started}")
@@ -378,11 +382,12 @@ class Soak:
         if stats is None:
             self.load_seen = None
             return None
-        totals = self.load_totals or {"calls": 0, "unexpected": 0, "windows": 0, "events": 0,
-                                      "byCommand": {}, "errors": []}
-        seen = self.load_seen or {"calls": 0, "unexpected": 0, "windows": 0, "events": 0,
-                                  "byCommand": {}, "errors": []}
-        for key in ("calls", "unexpected", "windows", "events"):
+        def zero():
+            return {"calls": 0, "unexpected": 0, "windows": 0, "viewWindows": 0, "events": 0,
+                    "byCommand": {}, "errors": []}
+        totals = self.load_totals or zero()
+        seen = self.load_seen or zero()
+        for key in ("calls", "unexpected", "windows", "viewWindows", "events"):
             totals[key] += stats[key] - seen[key]
         for name, counts in stats["byCommand"].items():
             before = seen["byCommand"].get(name, {"ok": 0, "bad": 0})
@@ -729,6 +734,8 @@ def main():
                         help="comma-separated kinds of native call of the page's load (all when absent)")
     parser.add_argument("--heap-every", type=int, default=0,
                         help="read the heap in use (through gdb) every N samples (0: never)")
+    parser.add_argument("--view-window-gap", type=float, default=60,
+                        help="least seconds between two web view windows of the page's load")
     parser.add_argument("--log", default=None)
     parser.add_argument("--keep", default=None,
                         help="folder for the executable's output and the sanitizer reports")
@@ -736,7 +743,8 @@ def main():
     log = open(args.log, "a", encoding="utf-8") if args.log else sys.stdout
     soak = Soak(os.path.abspath(args.app), args.seed, log, args.workers,
                 roads=args.roads.split(",") if args.roads else None, keep=args.keep,
-                only=args.only.split(",") if args.only else None, heap_every=args.heap_every)
+                only=args.only.split(",") if args.only else None, heap_every=args.heap_every,
+                view_window_gap=args.view_window_gap)
     try:
         summary = soak.run(args.minutes * 60)
     finally:
