@@ -25,6 +25,14 @@ namespace {
 // A reply travels as one JSON text, {"ok":true,"v":...} or {"e":"...","ok":false}, which the
 // bridge script parses. The text is made where the reply is given (a worker thread for the
 // application's commands), so that the main loop only hands it on.
+//
+// It goes back as the text of the script message's reply (the engine's error-message reply, which
+// the relay tells from a refusal by its opening brace), not as a script value: a value has to be
+// made in the engine's own script context for messages, which the engine drops some seconds after
+// the last message. Holding that context until a late reply (a print question the cashier leaves
+// open) made our release of it end the engine's script machine inside the reply, which once
+// crashed the application (the machine's end met a string already freed). A text needs no
+// context, so nothing here holds one.
 std::string reply_text(const Outcome<nlohmann::json>& outcome) {
   constexpr auto replace = nlohmann::json::error_handler_t::replace;
   if (outcome.ok())
@@ -33,49 +41,41 @@ std::string reply_text(const Outcome<nlohmann::json>& outcome) {
          ",\"ok\":false}";
 }
 
-// Hands the text to the waiting page, in the JS context of the message it answers. Main thread.
-void finish(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(context, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+// Hands the text to the waiting page. Main thread.
+void finish(WebKitScriptMessageReply* reply, const std::string& text) {
+  webkit_script_message_reply_return_error_message(reply, text.c_str());
   webkit_script_message_reply_unref(reply);
-  g_object_unref(context);
 }
 
 // The one reply of a call. Whoever drops the last copy of the responder without replying makes
 // the call reject, so that no page waits for ever.
 struct PendingReply {
   WebKitScriptMessageReply* reply = nullptr;
-  JSCContext* context = nullptr;
   std::string name;
   std::atomic<bool> answered{false};
 
   ~PendingReply() {
     if (answered.exchange(true)) return;
     auto* pending = reply;
-    auto* in = context;
     auto text = "Command " + name + " ended without a reply";
-    queue_on_main([pending, in, text = reply_text(failure<nlohmann::json, std::string>(text))] {
-      finish(pending, in, text);
+    queue_on_main([pending, text = reply_text(failure<nlohmann::json, std::string>(text))] {
+      finish(pending, text);
     });
   }
 };
 
-Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context,
-                         const std::string& name) {
+Responder make_responder(WebKitScriptMessageReply* reply, const std::string& name) {
   auto state = std::make_shared<PendingReply>();
   state->reply = webkit_script_message_reply_ref(reply);
-  state->context = JSC_CONTEXT(g_object_ref(context));
   state->name = name;
   auto deliver = [state](Outcome<nlohmann::json> outcome) {
     if (state->answered.exchange(true)) return;
     std::string text = reply_text(outcome);
     if (on_main_thread()) {
-      finish(state->reply, state->context, text);
+      finish(state->reply, text);
     } else {
       auto* pending = state->reply;
-      auto* in = state->context;
-      queue_on_main([pending, in, text = std::move(text)] { finish(pending, in, text); });
+      queue_on_main([pending, text = std::move(text)] { finish(pending, text); });
     }
   };
   return Responder{std::make_shared<std::function<void(Outcome<nlohmann::json>)>>(deliver)};
@@ -142,7 +142,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     refuse(reply, foreign);
     return TRUE;
   }
-  auto responder = make_responder(reply, jsc_value_get_context(value), message.command);
+  auto responder = make_responder(reply, message.command);
   if (!message.args_error.empty()) {
     respond(responder, failure<nlohmann::json, std::string>(message.args_error));
     return TRUE;

@@ -141,12 +141,16 @@ constexpr const char* relay_script_text = R"JS((function () {
       var space = detail.indexOf(" ");
       if (space < 0) return;
       var id = Number(detail.slice(0, space));
+      // The native side answers with the reply's JSON text as the message's error text (it
+      // opens with a brace), or refuses the message with a plain text.
       post([String(self.origin), detail.slice(space + 1)]).then(
         function (text) {
           answer({ id: id, text: text });
         },
         function (e) {
-          answer({ id: id, error: e && typeof e.message === "string" ? e.message : String(e) });
+          var text = e && typeof e.message === "string" ? e.message : String(e);
+          if (text.charAt(0) === "{") answer({ id: id, text: text });
+          else answer({ id: id, error: text });
         }
       );
     },
