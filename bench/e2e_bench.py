@@ -128,7 +128,11 @@ def submit_and_print(b, x, watch, service, printer, rounds):
             data = f.read()
         pieces = printer.sent(answered)
         if b"".join(g.payload for g in pieces) != data:
-            raise RuntimeError("the segments at the printer's port are not the bill's bytes")
+            connections = sorted({g.source for g in pieces})
+            raise RuntimeError(
+                "the segments at the printer's port are not the bill's bytes: "
+                f"{sum(len(g.payload) for g in pieces)} bytes in {len(pieces)} segments on "
+                f"{len(connections)} connections, the printer took {len(data)}")
         first_byte, last_byte = pieces[0].when, pieces[-1].when
 
         stages["key_ping"].append(ping_at - pressed)

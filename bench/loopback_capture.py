@@ -41,10 +41,11 @@ _METHODS = tuple(m.encode() + b" " for m in
 
 
 class Segment:
-    def __init__(self, when, source, destination, payload, opening):
+    def __init__(self, when, source, destination, payload, opening, seq=0):
         self.when = when  # seconds since 1970, as the kernel stamped it
         self.source = source  # ports
         self.destination = destination
+        self.seq = seq  # the sequence number of its first byte
         self.payload = payload
         self.opening = opening  # a connection's first segment (SYN)
 
@@ -92,7 +93,8 @@ class LoopbackCapture:
             payload = tcp[(tcp[12] >> 4) * 4:]
             opening = tcp[13] & 0x12 == 0x02  # SYN without ACK
             if payload or opening:
-                self.segments.append(Segment(when, source, destination, payload, opening))
+                seq = struct.unpack_from("!I", tcp, 4)[0]
+                self.segments.append(Segment(when, source, destination, payload, opening, seq))
 
     def openings(self, start):
         """Times of the connections to the port asked for after `start`."""
@@ -100,9 +102,18 @@ class LoopbackCapture:
                 if s.opening and s.destination == self.port and s.when > start]
 
     def sent(self, start):
-        """The payload segments sent to the port after `start`."""
-        return [s for s in self.segments
-                if s.payload and s.destination == self.port and s.when > start]
+        """The payload segments sent to the port after `start`, each once: a segment sent again
+        (the same connection, the same sequence number) counts at its first sending."""
+        seen = set()
+        pieces = []
+        for s in self.segments:
+            if not s.payload or s.destination != self.port or s.when <= start:
+                continue
+            if (s.source, s.seq) in seen:
+                continue
+            seen.add((s.source, s.seq))
+            pieces.append(s)
+        return pieces
 
     def exchange(self, start, path):
         """The first request for `path` sent after `start` (its CORS preflight counted in), as
