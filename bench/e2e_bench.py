@@ -80,7 +80,7 @@ def printer_floor(printer, port, pieces):
     sent = wait_on([printer], lambda: sum(len(g.payload) for g in printer.sent(start)) >= size, 10)
     if not sent:
         raise RuntimeError("the floor's bill did not reach the printer's port")
-    return connect, printer.sent(start)[-1].when - start
+    return connect, max(g.when for g in printer.sent(start)) - start
 
 
 def submit_and_print(b, x, watch, service, printer, rounds):
@@ -133,7 +133,7 @@ def submit_and_print(b, x, watch, service, printer, rounds):
                 "the segments at the printer's port are not the bill's bytes: "
                 f"{sum(len(g.payload) for g in pieces)} bytes in {len(pieces)} segments on "
                 f"{len(connections)} connections, the printer took {len(data)}")
-        first_byte, last_byte = pieces[0].when, pieces[-1].when
+        first_byte, last_byte = min(g.when for g in pieces), max(g.when for g in pieces)
 
         stages["key_ping"].append(ping_at - pressed)
         stages["ping_request"].append(sent - ping_at)

@@ -102,17 +102,23 @@ class LoopbackCapture:
                 if s.opening and s.destination == self.port and s.when > start]
 
     def sent(self, start):
-        """The payload segments sent to the port after `start`, each once: a segment sent again
-        (the same connection, the same sequence number) counts at its first sending."""
+        """The payload segments sent to the port after `start`, each once, in the order of the
+        stream: a segment sent again (the same connection, the same sequence number) counts at its
+        first sending, and the packet socket, which may hand segments over out of order, is put
+        back in sequence within each connection (connections in the order they first sent)."""
         seen = set()
-        pieces = []
+        by_connection = {}
         for s in self.segments:
             if not s.payload or s.destination != self.port or s.when <= start:
                 continue
             if (s.source, s.seq) in seen:
                 continue
             seen.add((s.source, s.seq))
-            pieces.append(s)
+            by_connection.setdefault(s.source, []).append(s)
+        pieces = []
+        for segments in by_connection.values():
+            first = segments[0].seq
+            pieces += sorted(segments, key=lambda s: (s.seq - first) % (1 << 32))
         return pieces
 
     def exchange(self, start, path):
