@@ -10,6 +10,7 @@
 #include "../app_services.hpp"
 #include "bridge.hpp"
 #include "events.hpp"
+#include "key_binding_view.hpp"
 #include "local_origin.hpp"
 #include "page_commands.hpp"
 
@@ -67,8 +68,12 @@ void on_destroy(GtkWidget*, gpointer data) {
   App& app = *info.app;
   auto it = app.windows.find(info.label);
   if (it == app.windows.end()) return;
+  // Runs before the toolkit destroys the window's children, while each web view still has the
+  // engine's key-binding view to hand.
   for (const auto& webview : it->second.webviews) {
     drop_listeners_of(app, webview);
+    if (auto view = app.webviews.find(webview); view != app.webviews.end())
+      release_key_binding_view(view->second.view);
     app.webviews.erase(webview);
   }
   app.windows.erase(it);
