@@ -26,6 +26,20 @@ def wait_until(predicate, timeout, interval=0.1):
     return predicate()
 
 
+def children_of(pid):
+    """The pids of the processes whose parent is `pid` (started by any of its threads)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                        found.append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    return found
+
+
 class Display:
     """An Xvfb server on a free display number, with a window manager."""
 

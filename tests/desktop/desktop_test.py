@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_harness import (  # noqa: E402
-    App, Display, FullBacklogListener, PrinterListener, ReportServer, WebDriver, wait_until)
+    App, Display, FullBacklogListener, PrinterListener, ReportServer, WebDriver, children_of,
+    wait_until)
 
 EXECUTABLE = None
 
@@ -82,18 +83,15 @@ class WebProcessEndTest(DesktopCase):
         found = []
 
         def look():
-            for task in os.listdir(f"/proc/{app.process.pid}/task"):
-                path = f"/proc/{app.process.pid}/task/{task}/children"
-                with open(path) as f:
-                    for pid in f.read().split():
-                        try:
-                            with open(f"/proc/{pid}/comm") as c:
-                                name = c.read().strip()
-                        except OSError:
-                            continue
-                        if name.startswith("WebKitWebProc") and int(pid) != other_than:
-                            found.append(int(pid))
-                            return True
+            for pid in children_of(app.process.pid):
+                try:
+                    with open(f"/proc/{pid}/comm") as c:
+                        name = c.read().strip()
+                except OSError:
+                    continue
+                if name.startswith("WebKitWebProc") and pid != other_than:
+                    found.append(pid)
+                    return True
             return False
 
         self.assertTrue(wait_until(look, timeout), "no web process")

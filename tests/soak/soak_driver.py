@@ -35,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import e2e_harness  # noqa: E402
+from desktop_harness import children_of  # noqa: E402,F401  (window_churn.py takes it from here)
 from e2e_harness import (  # noqa: E402
     Display, Keyboard, ReferenceService, Session, VirtualPrinter, free_port, wait_until)
 
@@ -128,19 +129,6 @@ def process_of(parent_pid, exe):
         except (OSError, ValueError, IndexError):
             continue
     return None
-
-
-def children_of(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
-                        found.append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    return found
 
 
 def rss_kib(pid):
