@@ -162,9 +162,9 @@
   // come and go side by side; a web view window is open one at a time beside the main one, as the
   // application opens its own (the order-status window), and no more than one in
   // config.viewWindowGapMs: the engine keeps a thread and an open file for good for a few in a
-  // hundred web views closed while three or four others open and close beside it, and about 20 KB
-  // of heap in use for every web view (tests/soak/window_churn.py shows both), which at the load's
-  // own pace would hide what this run is for. The roads' order-status windows come on top.
+  // hundred web views closed while three or four others open and close beside it
+  // (tests/soak/window_churn.py shows it), which at the load's own pace would hide what this run is
+  // for. The roads' order-status windows come on top.
   const windowRoad = async () => {
     if (paused) return;
     const label = `soak-${++serial}`;

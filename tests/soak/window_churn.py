@@ -10,15 +10,17 @@ again.
 
 What it showed with the engine of Debian 12 (WebKitGTK 2.50.6): every web view, window, content
 manager and settings object we make is released (finalized) and no web process is left, yet the
-engine keeps part of each web view window:
+engine kept part of each web view window:
 - about 11 to 20 KB of heap in use per web view window: 200 of them (two side by side, 0.5 s
   lives) took the heap in use from 6.4 to 8.7 MB, 200 one at a time (0.3 s lives) from 5.2 to
   9.3 MB, where 200 bare windows took it from 6.4 to 4.6 MB. Heap profiles with full stacks
   (tests/soak/heap_profile) before and after 200 web view windows put it on a text view of the
   toolkit (GtkTextView, with its buffer, layout, adjustments and style objects) that the engine
   makes in every web view's construction, for its key bindings (it connects "backspace",
-  "move-cursor" and the other editing signals to it), and never releases: each of those stacks
-  grew by exactly 200 allocations, and none of ours did;
+  "move-cursor" and the other editing signals to it), and forgets when the web view goes: each of
+  those stacks grew by exactly 200 allocations, and none of ours did. The application now
+  destroys that text view with its window (src/framework/gtk/key_binding_view.cpp): 200 web view
+  windows one at a time (0.3 s lives) then took the heap in use from 6.4 to 4.8 MB;
 - now and then one thread named "ReceiveQueue" (with an eventfd) for good: with four side by side
   and 1.5 s lives, 2 and 1 of 100 windows, 3 and 0 of 200, 5 and 8 of 240 (none in a run of 100
   with lives of 0 to 1.2 s); two side by side, none of 2 x 80 with 1.5 s lives but 2 of 200 with
