@@ -2,6 +2,7 @@
 
 Usage: desktop_test.py <executable> [unittest names...]"""
 
+import glob
 import os
 import shutil
 import signal
@@ -35,6 +36,25 @@ class DesktopCase(unittest.TestCase):
     def page(self, name, **query):
         query = dict(report=self.server.port, **query)
         return f"/{name}?" + "&".join(f"{k}={v}" for k, v in query.items())
+
+    def web_process(self, app, other_than=None, timeout=30):
+        """The pid of the application's web process (there is one per page), once there is one."""
+        found = []
+
+        def look():
+            for pid in children_of(app.process.pid):
+                try:
+                    with open(f"/proc/{pid}/comm") as c:
+                        name = c.read().strip()
+                except OSError:
+                    continue
+                if name.startswith("WebKitWebProc") and pid != other_than:
+                    found.append(pid)
+                    return True
+            return False
+
+        self.assertTrue(wait_until(look, timeout), "no web process")
+        return found[0]
 
 
 class StartupTest(DesktopCase):
@@ -78,25 +98,6 @@ class StartupTest(DesktopCase):
 
 
 class WebProcessEndTest(DesktopCase):
-    def web_process(self, app, other_than=None, timeout=30):
-        """The pid of the application's web process (there is one per page), once there is one."""
-        found = []
-
-        def look():
-            for pid in children_of(app.process.pid):
-                try:
-                    with open(f"/proc/{pid}/comm") as c:
-                        name = c.read().strip()
-                except OSError:
-                    continue
-                if name.startswith("WebKitWebProc") and pid != other_than:
-                    found.append(pid)
-                    return True
-            return False
-
-        self.assertTrue(wait_until(look, timeout), "no web process")
-        return found[0]
-
     def test_a_page_whose_process_crashed_is_loaded_again_a_few_times(self):
         app = self.start(self.page("revive.html"))
         named = {"ok": True, "value": "Morvenline"}
@@ -117,6 +118,18 @@ class WebProcessEndTest(DesktopCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(err.count("the page's process crashed; reloading the page"), 3, err)
         self.assertIn("the page's process crashed again; not reloading it", err)
+
+
+class EnginePaintingTest(DesktopCase):
+    def test_without_a_gpu_the_pages_paint_on_the_cpu_unless_the_environment_says_otherwise(self):
+        if glob.glob("/dev/dri/renderD*"):
+            self.skipTest("this machine has a GPU")
+        for given, expected in ((None, "0"), ("2", "2")):
+            app = self.start(extra_env={"WEBKIT_SKIA_GPU_PAINTING_THREADS": given})
+            with open(f"/proc/{self.web_process(app)}/environ", "rb") as f:
+                env = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+            self.assertEqual(env.get(b"WEBKIT_SKIA_GPU_PAINTING_THREADS"), expected.encode(), given)
+            app.stop()
 
 
 class BareDisplayTest(DesktopCase):

@@ -62,12 +62,6 @@ def sanitizer_env(report_dir):
         "ASAN_OPTIONS": f"log_path={report_dir}/asan:detect_leaks=0:abort_on_error=1:"
                         "handle_abort=1:detect_odr_violation=0",
         "UBSAN_OPTIONS": f"log_path={report_dir}/ubsan:print_stacktrace=1:halt_on_error=1",
-        # The engine paints tiles on the CPU, not on its GPU painting threads: under Xvfb those run
-        # Mesa's software GL driver, which now and then dies of a general protection fault on such
-        # a thread ("SkiaGPUWorker ... in swrast_dri.so" in the kernel's log) and takes the page's
-        # web process with it, in 3 of about 6 hours of soak so far. None of our code runs there.
-        # Set the variable to another value in the driver's environment to run the engine's own.
-        "WEBKIT_SKIA_GPU_PAINTING_THREADS": os.environ.get("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0"),
     }
 
 

@@ -10,6 +10,7 @@
 #include "app.hpp"
 #include "automation.hpp"
 #include "core_commands.hpp"
+#include "engine_painting.hpp"
 #include "local_origin.hpp"
 #include "main_thread.hpp"
 #include "web_context.hpp"
@@ -61,6 +62,7 @@ WindowOptions options_of(const WindowSettings& settings) {
 
 Outcome<Done> run_application(Builder builder, AppContext context) {
   mark_main_thread();
+  choose_engine_painting();
   if (!gtk_init_check(nullptr, nullptr)) {
     return failure<Done, std::string>("failed to initialise GTK: no display");
   }
