@@ -206,7 +206,9 @@
     await expect("event emit_to", "plugin:event|emit_to",
       { event, target: { kind: "Window", label: bridge.metadata.windowLabel }, payload: [serial] },
       resolvesTo(null));
-    for (let i = 0; i < 50 && delivered < 2; i++) await sleep(20);
+    // Up to ten seconds: the driver's heap readings pause the executable (gdb) for a few seconds
+    // while the page's own timers run on, and a one-second wait once ended inside such a pause.
+    for (let i = 0; i < 500 && delivered < 2; i++) await sleep(20);
     count("event delivery", delivered >= 2, `${delivered} of 2 delivered`);
     stats.events += delivered;
     await expect("event unlisten", "plugin:event|unlisten", { event, eventId: listened.value }, resolvesTo(null));
