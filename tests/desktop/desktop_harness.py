@@ -5,6 +5,7 @@ import http.server
 import json
 import os
 import queue
+import random
 import shutil
 import signal
 import socket
@@ -44,16 +45,16 @@ class Display:
     """An Xvfb server on a free display number, with a window manager."""
 
     def __init__(self, width=1280, height=1024, window_manager=True):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
+        # Each test's network namespace has its own X sockets, so servers started side by side
+        # there all take display 0, and share its compiled keymap file: one whose keymap was
+        # written over as it read it ("XKB: Failed to compile keymap") is started again.
+        for attempt in range(5):
+            number, error = self.start_xvfb(width, height)
+            if number:
+                break
+            time.sleep(random.uniform(0.1, 0.5))
+        else:
+            raise RuntimeError(f"Xvfb did not start: {error[-500:]}")
         self.name = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -63,6 +64,23 @@ class Display:
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), 15):
                 raise RuntimeError("the window manager did not start")
+
+    def start_xvfb(self, width, height):
+        """The display number of a new Xvfb (in self.xvfb), or None and what it said."""
+        read_fd, write_fd = os.pipe()
+        with tempfile.TemporaryFile() as err:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=err)
+            os.close(write_fd)
+            with os.fdopen(read_fd) as pipe:
+                number = pipe.readline().strip()
+            if number:
+                return number, ""
+            self.xvfb.wait()
+            err.seek(0)
+            return None, err.read().decode(errors="replace")
 
     def run(self, *args, timeout=20):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
