@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "printable_text.hpp"
+
 namespace morvenline {
 namespace {
 
@@ -37,6 +39,14 @@ Bytes joined(std::initializer_list<std::uint8_t> prefix, std::string_view text,
   bytes.insert(bytes.end(), text.begin(), text.end());
   bytes.insert(bytes.end(), suffix);
   return bytes;
+}
+
+// A text operation: the writer's own command bytes around the text's printable form. The text
+// comes from data, so no byte of it may act as a command; the QR payload is length-prefixed data
+// and goes through `joined` as it is.
+Bytes text_command(std::initializer_list<std::uint8_t> prefix, std::string_view text,
+                   std::initializer_list<std::uint8_t> suffix = {}) {
+  return joined(prefix, printable_text(text), suffix);
 }
 
 constexpr std::uint8_t ESC = 0x1B, GS = 0x1D;
@@ -83,13 +93,13 @@ WriterStatus escpos_normal_size(EscPosWriter& w) {
 }
 
 WriterStatus escpos_text(EscPosWriter& w, std::string_view text) {
-  if (w.mode == WriterMode::buffered) return emit(w, joined({}, text));
-  return emit(w, joined({ESC, 0x64, 0x01}, text));
+  if (w.mode == WriterMode::buffered) return emit(w, text_command({}, text));
+  return emit(w, text_command({ESC, 0x64, 0x01}, text));
 }
 
 WriterStatus escpos_text_line(EscPosWriter& w, std::string_view text) {
-  if (w.mode == WriterMode::buffered) return emit(w, joined({}, text, {ESC, 0x64, 0x01}));
-  return emit(w, joined({ESC, 0x64, 0x01}, text));
+  if (w.mode == WriterMode::buffered) return emit(w, text_command({}, text, {ESC, 0x64, 0x01}));
+  return emit(w, text_command({ESC, 0x64, 0x01}, text));
 }
 
 WriterStatus escpos_feed(EscPosWriter& w, std::uint8_t lines) {

@@ -3,6 +3,8 @@
 //   immediate: every operation is written at once; every text is preceded by its line feed.
 //   buffered:  operations are kept in memory and written at print_and_cut; every text line is
 //              followed by its line feed.
+// Texts go out in their printable form (printable_text.hpp): a control byte inside a text from
+// data is sent as a space, so only the writer's own operations ever send commands.
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include "commands.hpp"
 #include "escpos_writer.hpp"
 #include "file_path.hpp"
+#include "log_text.hpp"
 #include "printer_connection.hpp"
 #include "raster.hpp"
 #include "temp_image_file.hpp"
@@ -93,7 +94,8 @@ std::optional<PrinterError> print_picture_file(const std::string& path, const st
 
 Reply print_image(std::string_view base64_image, const std::string& ip, std::uint16_t port,
                   std::uint32_t width) {
-  std::cout << ("Attempting graphic print to " + ip + ":" + std::to_string(port) +
+  // Log lines show outside texts in their one-line, bounded form.
+  std::cout << ("Attempting graphic print to " + log_value(ip) + ":" + std::to_string(port) +
                 ", Width: " + std::to_string(width) + "\n")
             << std::flush;
 
@@ -111,14 +113,15 @@ Reply print_image(std::string_view base64_image, const std::string& ip, std::uin
   auto saved = save_new_image_file(folder.value(), seconds, bytes.value());
   if (!saved.ok()) return fail("Failed to save image: " + saved.error());
   const std::string path = path_text(saved.value());
-  std::cout << ("Successfully saved image to: " + path + "\n") << std::flush;
+  std::cout << ("Successfully saved image to: " + log_value(path) + "\n") << std::flush;
 
   auto printed = print_picture_file(path, ip, port, width);
 
   std::error_code removal;
   std::filesystem::remove(saved.value(), removal);
   if (removal)
-    std::cerr << ("Warning: Failed to delete temporary image file: " + removal.message() + "\n")
+    std::cerr << ("Warning: Failed to delete temporary image file: " +
+                  log_value(removal.message()) + "\n")
               << std::flush;
   else
     std::cout << "Successfully deleted temporary image file.\n" << std::flush;

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "log_text.hpp"
 #include "socket_address.hpp"
 
 namespace morvenline {
@@ -28,19 +29,21 @@ CommandReply ping_printer_to(const CommandArgs& args, std::ostream& out) {
   if (!port.ok()) return failure<nlohmann::json>(std::move(port.error()));
 
   const std::string address = ip.value() + ":" + std::to_string(port.value());
-  write_line(out, "Pinging printer at " + address + "\n");
+  // The lines show the address in its one-line, bounded form; the check reads the text as sent.
+  const std::string shown = log_value(ip.value()) + ":" + std::to_string(port.value());
+  write_line(out, "Pinging printer at " + shown + "\n");
 
   auto socket_address = parse_socket_address(address);
   if (!socket_address) return failure<nlohmann::json>(std::string("invalid socket address syntax"));
 
   auto connection = connect_printer_at(*socket_address, ping_timeout);
   if (!connection.ok()) {
-    write_line(out, "Failed to connect to printer at " + address + ": " +
-                        connection.error().message + "\n");
+    write_line(out, "Failed to connect to printer at " + shown + ": " +
+                        log_value(connection.error().message) + "\n");
     return success(nlohmann::json(false));
   }
   close_printer(connection.value());
-  write_line(out, "Successfully connected to printer at " + address + "\n");
+  write_line(out, "Successfully connected to printer at " + shown + "\n");
   return success(nlohmann::json(true));
 }
 

@@ -7,6 +7,7 @@
 #include "bill_layout.hpp"
 #include "command_args.hpp"
 #include "commands.hpp"
+#include "log_text.hpp"
 #include "printer_connection.hpp"
 #include "qr_check.hpp"
 
@@ -112,7 +113,8 @@ StepFailure write_bill(EscPosWriter& w, const BillData& bill, const BillFigures&
       if (auto e = check(escpos_qr_code(w, bill.qr_data), "print QR code")) return e;
       if (auto e = check(escpos_text_line(w, "Scan to pay via UPI"), "print QR text")) return e;
     } else {
-      std::cout << ("Warning: Failed to generate QR code with data: " + bill.qr_data + "\n")
+      std::cout << ("Warning: Failed to generate QR code with data: " + log_value(bill.qr_data) +
+                    "\n")
                 << std::flush;
     }
   }
@@ -129,7 +131,10 @@ StepFailure write_bill(EscPosWriter& w, const BillData& bill, const BillFigures&
 Outcome<nlohmann::json> print_bill(const BillData& bill) {
   const std::string address =
       bill.target_printer_ip + ":" + std::to_string(bill.target_printer_port);
-  std::cout << ("Printing bill (Order ID: " + bill.order_number + ") to printer " + address + "\n")
+  // The progress line shows the outside texts in their one-line, bounded form.
+  std::cout << ("Printing bill (Order ID: " + log_value(bill.order_number) + ") to printer " +
+                log_value(bill.target_printer_ip) + ":" + std::to_string(bill.target_printer_port) +
+                "\n")
             << std::flush;
 
   BillFigures figures;

@@ -184,6 +184,46 @@ TEST(EscPosWriter, BufferedModeWritesNothingBeforeTheCut) {
                                                buffered_cut})));
 }
 
+// Every C0 control byte and DEL, as a text from data might carry them (ESC p opens the drawer).
+std::string every_control_byte() {
+  std::string bytes;
+  for (int b = 0x00; b < 0x20; ++b) bytes += static_cast<char>(b);
+  bytes += '\x7F';
+  return bytes;
+}
+
+TEST(EscPosWriter, TextsCarryNoControlByteAndKeepTheirWidth) {
+  // Each text goes out with every control byte as a space, one byte for one: UTF-8 (Tamil, Latin
+  // accents, a four-byte emoji) and the writer's own feed bytes stay as they are. The QR payload
+  // is length-prefixed, so the printer never reads it as commands: it keeps every byte.
+  const std::string utf8 = "தோசை é \U0001F35B";
+  const std::string dirty = "A" + every_control_byte() + utf8 + std::string("\x1Bp\x00\x19\xFA", 5);
+  const std::string clean = "A" + std::string(33, ' ') + utf8 + " p  \xFA";
+  ASSERT_EQ(dirty.size(), clean.size());
+  const Bytes feed = {0x1B, 0x64, 0x01};
+  for (WriterMode mode : {WriterMode::immediate, WriterMode::buffered}) {
+    SCOPED_TRACE(mode == WriterMode::immediate ? "immediate" : "buffered");
+    LoopbackListener printer;
+    auto connection = connect_printer_by_ip("127.0.0.1", printer.port(), std::chrono::seconds(3));
+    ASSERT_TRUE(connection.ok()) << render_printer_error(connection.error());
+    EscPosWriter writer{&connection.value(), mode, {}};
+    ASSERT_TRUE(escpos_text(writer, dirty).ok());
+    ASSERT_TRUE(escpos_text_line(writer, dirty).ok());
+    ASSERT_TRUE(escpos_text_line(writer, every_control_byte()).ok());
+    ASSERT_TRUE(escpos_qr_code(writer, dirty).ok());
+    if (mode == WriterMode::buffered) {
+      ASSERT_TRUE(escpos_print_and_cut(writer).ok());
+    }
+    close_printer(connection.value());
+    const Bytes expected = mode == WriterMode::immediate
+                               ? cat({feed, text_bytes(clean), feed, text_bytes(clean), feed,
+                                      Bytes(33, ' '), qr_sequence(dirty)})
+                               : cat({text_bytes(clean), text_bytes(clean), feed, Bytes(33, ' '),
+                                      feed, qr_sequence(dirty), buffered_cut});
+    EXPECT_EQ(hex(printer.bytes_of(0)), hex(expected));
+  }
+}
+
 TEST(EscPosWriter, RefusedOperationsSendNothing) {
   LoopbackListener printer;
   auto connection = connect_printer_by_name("127.0.0.1", printer.port());

@@ -93,7 +93,9 @@ TEST(PingPrinter, TextsThatAreNoNumericSocketAddress) {
     auto result = ping({{"ip", ip}, {"port", 9100}});
     ASSERT_FALSE(result.reply.ok());
     EXPECT_EQ(result.reply.error(), "invalid socket address syntax");
-    EXPECT_EQ(result.output, std::string("Pinging printer at ") + ip + ":9100\n");
+    // The line shows a line feed of the text escaped, so that it stays one line.
+    const std::string shown = std::string(ip) == "127.0.0.1\n" ? "127.0.0.1\\n" : ip;
+    EXPECT_EQ(result.output, "Pinging printer at " + shown + ":9100\n");
   }
 }
 

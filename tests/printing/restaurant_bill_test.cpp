@@ -392,8 +392,9 @@ TEST(PrintRestaurantBill, PayloadNoQrCodeCanHoldIsWarnedAboutAndLeftOut) {
   bill["qr_data"] = std::string(2332, 'u');  // one byte more than version 40 at level M holds
   BillRun run = run_bill(bill);
   EXPECT_EQ(reply_text(run.reply), "null");
+  // The line shows the payload's beginning and its length.
   EXPECT_THAT(run.out, testing::EndsWith("Warning: Failed to generate QR code with data: " +
-                                         std::string(2332, 'u') + "\n"));
+                                         std::string(200, 'u') + "... (2332 bytes)\n"));
   EXPECT_FALSE(contains(run.bytes, "\x1D\x28\x6B"));
   EXPECT_FALSE(contains(run.bytes, "Scan to pay via UPI"));
   Transcript ending;

@@ -1,0 +1,14 @@
+#include "printable_text.hpp"
+
+namespace morvenline {
+
+std::string printable_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return out;
+}
+
+}  // namespace morvenline
