@@ -75,6 +75,26 @@ describe('order status window', () => {
     expect(console.error).not.toHaveBeenCalled();
   });
 
+  it('on a screen it can measure, opens each window 30 px from the one before', async () => {
+    storage.session.setItem('bauth', 't');
+    vi.stubGlobal('screen', { availLeft: 0, availTop: 0, availWidth: 1280, availHeight: 800 });
+    try {
+      const opener = orderStatusOpener(() => 'demo', { count: 0 });
+      for (let i = 0; i < 2; i++) {
+        await opener.open();
+        await double.settle();
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    const windows = double.native.callsOf('plugin:window|create').map((c) => c.args.options);
+    expect(windows).toEqual([
+      expect.objectContaining({ label: 'OrderStatus-1', x: 240, y: 80, width: 800, height: 600 }),
+      expect.objectContaining({ label: 'OrderStatus-2', x: 270, y: 110, width: 800, height: 600 }),
+    ]);
+    expect(windows.map((w) => Object.hasOwn(w as object, 'center'))).toEqual([false, false]);
+  });
+
   it('reports a window that cannot be created', async () => {
     storage.session.setItem('bauth', 't');
     double.native.windows.add('OrderStatus-1');

@@ -2,6 +2,7 @@ import { isRegistered, register, unregister } from '$lib/native/global-shortcut'
 import { createWebview } from '$lib/native/webview';
 import { createWindow } from '$lib/native/window';
 import { currentToken } from '$lib/session/storage';
+import { availableArea, cascadePosition } from './window-cascade';
 
 // The order-status window that the cashier column opens (its button, or F6 anywhere in the
 // system while the column is shown). The windows are numbered from 1 across the whole session of
@@ -54,13 +55,19 @@ export function orderStatusOpener(
       counter.count += 1;
       const labels = orderStatusLabels(counter.count);
       const url = orderStatusUrl(restaurant(), token);
+      // Each window opens a step away from the one before (the first in the middle); without a
+      // screen to measure, the framework centres it.
+      const area = availableArea();
+      const place = area
+        ? cascadePosition(counter.count, ORDER_STATUS_SIZE, area)
+        : { center: true };
       try {
         await createWindow(
           {
             label: labels.window,
             title: 'Order Status Update (F6)',
             ...ORDER_STATUS_SIZE,
-            center: true,
+            ...place,
             resizable: true,
           },
           {

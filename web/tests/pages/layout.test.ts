@@ -1,0 +1,374 @@
+import type { Browser, Locator, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
+import { openScreen, resetService, sessionSeed, tokenOf } from './admin-support';
+import { cashierToken, patientPolls } from './pos-support';
+import { launchBrowser, openSession, type Session } from './support/browser';
+import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
+import { control } from './support/reference-service';
+import { insertOrders } from './support/report-orders';
+
+// Layout of the screens as a real browser lays them out: what the cashier must see and reach
+// stays inside the window, nothing covers the links, and windows and dialogs keep still.
+
+const site = inject('siteUrl');
+const service = inject('serviceUrl');
+const passwords = inject('passwords');
+
+let browser: Browser;
+let s: Session;
+beforeAll(async () => {
+  patientPolls();
+  browser = await launchBrowser();
+});
+afterAll(async () => {
+  await browser?.close();
+  await resetService(service);
+});
+beforeEach(async () => {
+  await resetService(service);
+  s = await openSession(browser);
+});
+afterEach(async () => {
+  await s?.close();
+});
+
+type Box = { left: number; top: number; right: number; bottom: number };
+const box = (l: Locator): Promise<Box> =>
+  l.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  });
+const viewport = (page: Page) => page.evaluate(() => ({ width: innerWidth, height: innerHeight }));
+const overlaps = (a: Box, b: Box) =>
+  a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/** Whether a click at the middle of the element lands on it (or inside it). */
+const reachable = (l: Locator) =>
+  l.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return hit !== null && el.contains(hit);
+  });
+
+describe('Print Control Center', () => {
+  const bill = {
+    shop_name: 'Morvenline Demo Restaurant',
+    address: ['12 Temple Street', 'Mylapore'],
+    upi_id: '',
+    default_print_lang: 'uni',
+    order_number: '17',
+    order_type: 'dining',
+    customer_name: 'Walk-in Customer',
+    customer_phone: '',
+    subtotal: '150.00',
+    tax_amount: '0.00',
+    discount_amount: '0.00',
+    total_amount: '150.00',
+    payment_method: 'cash',
+    payment_status: 'paid',
+    created_at: '2025-12-01 14:05:09',
+    table_name: 'T4',
+    waiter_name: 'N/A',
+    cashier_name: 'cashier1',
+    is_reprint: true,
+    order_items: [
+      {
+        product_id: '7',
+        product_name: 'South Indian Meals',
+        product_name_unicode: 'சாப்பாடு',
+        quantity: 1,
+        unit_price: '150.00',
+        total_price: '150.00',
+      },
+    ],
+    id: '17',
+  };
+
+  // Three printers make the control column taller than a small window.
+  async function openCenter() {
+    s.native.files.set(SETTINGS_FILE, {
+      restaurant_settings: {
+        main_printer_ip: '127.0.0.1',
+        parcel_printer_ip: '127.0.0.2',
+        kitchen_printer_ip: '127.0.0.3',
+      },
+    });
+    // The automatic print fails, so the window stays open for another try.
+    s.native.failNext.set('print_image_bill', 'Print failed: Network("Connection refused")');
+    const query = encodeURIComponent(JSON.stringify(bill));
+    await openWith(s.page, site, `/dash/${DEMO}/cashier/bill_print_preview?bill_data=${query}`, {
+      local: { restaurant: DEMO },
+    });
+    await s.page.getByRole('heading', { name: 'Print Control Center' }).waitFor();
+    await expect.poll(() => s.native.callsOf('print_image_bill').length).toBe(1);
+  }
+
+  it('a window shorter than the controls keeps the top in view as each control takes the focus', async () => {
+    await s.page.setViewportSize({ width: 1024, height: 600 });
+    await openCenter();
+    const heading = s.page.getByRole('heading', { name: 'Print Control Center' });
+    const previewHeading = s.page.getByRole('heading', { name: 'Live Bill Preview (Scale 1x)' });
+    const { height } = await viewport(s.page);
+    const seen: string[] = [];
+    for (let i = 0; i < 12; i++) {
+      await s.page.keyboard.press('Tab');
+      const focused = s.page.locator(':focus');
+      if ((await focused.count()) === 0) continue;
+      const name = (await focused.evaluate((el) => el.textContent?.trim() || el.tagName)) ?? '';
+      seen.push(name);
+      const place = { name, heading: await box(heading), preview: await box(previewHeading) };
+      expect(place.heading.top, JSON.stringify(place)).toBeGreaterThanOrEqual(0);
+      expect(place.preview.top, JSON.stringify(place)).toBeGreaterThanOrEqual(0);
+      // The focused control itself is in view, so the keyboard reaches all of them.
+      const own = await box(focused);
+      expect(own.top, name).toBeGreaterThanOrEqual(0);
+      expect(own.bottom, name).toBeLessThanOrEqual(height);
+    }
+    expect(seen).toContain('✕ Close Window');
+    const close = s.page.getByRole('button', { name: '✕ Close Window' });
+    await close.focus();
+    expect((await box(heading)).top).toBeGreaterThanOrEqual(0);
+    expect(await reachable(close)).toBe(true);
+    expect(await s.page.evaluate(() => [scrollX, scrollY])).toEqual([0, 0]);
+  });
+
+  it('a bill wider than the preview starts at its left edge and scrolls, cut off nowhere', async () => {
+    await s.page.setViewportSize({ width: 1024, height: 600 });
+    await openCenter();
+    await s.page.getByLabel('Preview DPI').selectOption('300');
+    const paper = s.page.locator('#thermal-bill-print');
+    await expect.poll(() => paper.evaluate((el) => el.getBoundingClientRect().width)).toBe(848);
+    const scroller = paper.evaluate((el) => {
+      let up = el.parentElement;
+      while (up && getComputedStyle(up).overflowX !== 'auto') up = up.parentElement;
+      const r = up!.getBoundingClientRect();
+      return { left: r.left, right: r.right, scrollWidth: up!.scrollWidth, width: up!.clientWidth };
+    });
+    const area = await scroller;
+    expect((await box(paper)).left).toBeGreaterThanOrEqual(area.left);
+    expect(area.scrollWidth).toBeGreaterThan(area.width);
+  });
+
+  it('the DPI selector reads dark on light, whether the page or the engine paints its ground', async () => {
+    await openCenter();
+    const colours = await s.page.getByLabel('Preview DPI').evaluate((select) =>
+      [select, ...select.querySelectorAll('option')].map((el) => {
+        const style = getComputedStyle(el);
+        return { text: el.textContent, color: style.color, ground: style.backgroundColor };
+      }),
+    );
+    // Engines that draw the field or its list themselves (WebKitGTK under a light theme) paint a
+    // white ground whatever the page asks for; the text must read on that ground as well.
+    for (const c of colours) {
+      expect(contrast(c.color, c.ground), JSON.stringify(c)).toBeGreaterThanOrEqual(4.5);
+      expect(contrast(c.color, 'rgb(255, 255, 255)'), JSON.stringify(c)).toBeGreaterThanOrEqual(
+        4.5,
+      );
+    }
+  });
+});
+
+/** The WCAG contrast ratio of two computed colours; a transparent ground counts as white. */
+function contrast(color: string, ground: string): number {
+  const parse = (c: string) => {
+    const n = (c.match(/[\d.]+/g) ?? []).map(Number);
+    if (n.length === 4 && n[3] === 0) return [255, 255, 255];
+    return n.slice(0, 3);
+  };
+  const luminance = (c: string) => {
+    const [r, g, b] = parse(c).map((v) => {
+      const x = v / 255;
+      return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [a, b] = [luminance(color), luminance(ground)].sort((x, y) => y - x);
+  return (a + 0.05) / (b + 0.05);
+}
+
+describe('order screen', () => {
+  it.for([
+    [1280, 800],
+    [1024, 700],
+  ] as const)('at %i x %i the error banner leaves every top bar link clickable', async ([w, h]) => {
+    await s.page.setViewportSize({ width: w, height: h });
+    await control(service, 'fail-next', {
+      status: 200,
+      body: { status: false, message: 'The menu is locked for the day: call the manager' },
+      path: 'products/categorized',
+    });
+    s.native.files.set(SETTINGS_FILE, {});
+    await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, {
+      local: { restaurant: DEMO },
+      session: {
+        user_type: 'cashier',
+        username: 'cashier1',
+        bauth: await cashierToken(service, passwords.cashier1),
+      },
+    });
+    const banner = s.page.getByTestId('error-banner');
+    await banner.waitFor();
+    const pill = await box(banner);
+    const links = s.page.getByTestId('cashier-links').getByRole('link');
+    expect(await links.count()).toBe(5);
+    for (const link of await links.all()) {
+      const name = (await link.textContent())?.trim();
+      expect(overlaps(pill, await box(link)), name).toBe(false);
+      expect(await reachable(link), name).toBe(true);
+    }
+    // Still a pill at the top, in the middle of the screen's column, under the top bar.
+    const bar = await box(s.page.locator('header').first());
+    expect(pill.top).toBeGreaterThanOrEqual(bar.bottom);
+    expect(pill.top - bar.bottom).toBeLessThan(40);
+    expect(Math.abs((pill.left + pill.right) / 2 - (bar.left + bar.right) / 2)).toBeLessThan(2);
+    await banner.click();
+    expect(await banner.count()).toBe(0);
+  });
+});
+
+describe('order-status window', () => {
+  it('at the window size "Clear Search & Reset" stays whole and in view, also with an error', async () => {
+    const token = await tokenOf(service, 'cashier1', passwords.cashier1);
+    await s.page.setViewportSize({ width: 800, height: 600 });
+    const [id] = await insertOrders(service, [
+      {
+        created_at: '2029-02-01 10:00:00',
+        total_amount: '245.50',
+        order_status: 'new',
+        payment_method: 'cash',
+        payment_status: 'pending',
+      },
+    ]);
+    await openWith(s.page, site, `/dash/${DEMO}/cashier/order_status_change?token=${token}`, {
+      local: { restaurant: DEMO },
+    });
+    const field = s.page.getByPlaceholder('Enter Order Number or ID...');
+    await field.fill(String(id));
+    await field.press('Enter');
+    await s.page.getByTestId('order-card').waitFor();
+    // The tallest state: the order with its choices and a refused update's error above it.
+    await control(service, 'fail-next', {
+      status: 500,
+      body: { status: false },
+      method: 'POST',
+      path: 'order-status',
+    });
+    await s.page.getByRole('button', { name: 'MARK AS PAID' }).click();
+    await s.page.getByTestId('status-error').waitFor();
+
+    const reset = s.page.getByRole('button', { name: 'Clear Search & Reset' });
+    const { height, width } = await viewport(s.page);
+    const own = await box(reset);
+    expect(own.top).toBeGreaterThanOrEqual(0);
+    expect(own.bottom).toBeLessThanOrEqual(height);
+    expect(own.right).toBeLessThanOrEqual(width);
+    const fit = await reset.evaluate((el) => {
+      const outer = el.parentElement!.getBoundingClientRect();
+      const r = el.getBoundingClientRect();
+      return {
+        text: el.scrollWidth <= el.clientWidth && el.scrollHeight <= el.clientHeight,
+        inside: r.left >= outer.left && r.right <= outer.right && r.top >= outer.top,
+        bottom: r.bottom <= outer.bottom,
+      };
+    });
+    expect(fit).toEqual({ text: true, inside: true, bottom: true });
+    expect(await reachable(reset)).toBe(true);
+    // Scrolled to the end, it is still whole and not covered.
+    await s.page.mouse.wheel(0, 2000);
+    await expect.poll(async () => (await box(reset)).bottom <= height).toBe(true);
+    expect(await reachable(reset)).toBe(true);
+
+    await reset.click();
+    expect(await s.page.getByTestId('order-card').count()).toBe(0);
+    expect(await field.inputValue()).toBe('');
+  });
+
+  it('each new window opens 30 px from the one before, every one inside the screen', async () => {
+    await openScreen(s, site, 'cashier/clients', sessionSeed('cashier', 'cashier1', 'tok-c'));
+    await expect.poll(() => s.native.shortcuts.has('F6')).toBe(true);
+    const area = await s.page.evaluate(() => ({
+      left: (screen as unknown as { availLeft?: number }).availLeft ?? 0,
+      top: (screen as unknown as { availTop?: number }).availTop ?? 0,
+      width: screen.availWidth,
+      height: screen.availHeight,
+    }));
+    const count = 8;
+    for (let i = 0; i < count; i++) {
+      if (i % 2 === 0) await s.native.press('F6');
+      else await s.page.getByRole('button', { name: 'Order Status (F6)' }).click();
+      await expect.poll(() => s.native.callsOf('plugin:window|create').length).toBe(i + 1);
+    }
+    const windows = s.native.callsOf('plugin:window|create').map(
+      (c) =>
+        c.args.options as {
+          label: string;
+          x?: number;
+          y?: number;
+          width: number;
+          height: number;
+          center?: boolean;
+        },
+    );
+    expect(windows.map((w) => w.label)).toEqual(
+      Array.from({ length: count }, (_, i) => `OrderStatus-${i + 1}`),
+    );
+    for (const w of windows) {
+      expect(typeof w.x, w.label).toBe('number');
+      expect(typeof w.y, w.label).toBe('number');
+      expect(w.center, w.label).toBeUndefined();
+      expect([w.width, w.height]).toEqual([800, 600]);
+      expect(w.x!).toBeGreaterThanOrEqual(area.left);
+      expect(w.y!).toBeGreaterThanOrEqual(area.top);
+      expect(w.x! + w.width).toBeLessThanOrEqual(area.left + area.width);
+      expect(w.y! + w.height).toBeLessThanOrEqual(area.top + area.height);
+    }
+    // The first opens in the middle of the screen.
+    expect(Math.abs(windows[0].x! + 400 - (area.left + area.width / 2))).toBeLessThanOrEqual(1);
+    // One after another never on top of each other: the next lies 30 px lower and to the right,
+    // or, when that would leave the screen, the run starts again further up and to the left.
+    for (let i = 1; i < count; i++) {
+      const [a, b] = [windows[i - 1], windows[i]];
+      expect([b.x! - a.x!, b.y! - a.y!], b.label).not.toEqual([0, 0]);
+      expect(b.x! - a.x!, b.label).toBe(b.y! - a.y!);
+      if (b.x! > a.x!) expect(b.x! - a.x!, b.label).toBe(30);
+    }
+  });
+});
+
+describe('client dialog', () => {
+  it.for([
+    ['admin', 'admin/clients', '+ Add New Client'],
+    ['cashier', 'cashier/clients', 'Add New Client'],
+  ] as const)(
+    'the %s dialog keeps still as its error appears and clears',
+    async ([role, path, opener]) => {
+      const user = role === 'admin' ? 'admin' : 'cashier1';
+      const token = await tokenOf(service, user, passwords[user]);
+      await openScreen(s, site, path, sessionSeed(role, user, token));
+      await expect
+        .poll(() => s.page.getByTestId('client-row').count(), { timeout: 20_000 })
+        .toBeGreaterThan(0);
+      await s.page.getByRole('button', { name: opener }).click();
+      const dialog = s.page.getByRole('dialog');
+      const parts = [
+        dialog,
+        dialog.getByRole('heading', { name: 'Add New Client' }),
+        dialog.getByLabel('Phone Number'),
+        dialog.getByLabel('State'),
+        dialog.getByRole('button', { name: 'Cancel' }),
+        dialog.getByRole('button', { name: 'Save Client' }),
+      ];
+      const places = () => Promise.all(parts.map(box));
+      const before = await places();
+      // The phone of a listed client: the service refuses it.
+      await dialog.getByLabel('Phone Number').fill('9840012345');
+      await dialog.getByRole('button', { name: 'Save Client' }).click();
+      const error = s.page.getByTestId('dialog-error');
+      await error.waitFor();
+      expect(await places()).toEqual(before);
+      // The text goes after its time; nothing moves when it does.
+      await error.waitFor({ state: 'detached', timeout: 10_000 });
+      expect(await places()).toEqual(before);
+    },
+  );
+});
