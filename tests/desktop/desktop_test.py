@@ -147,6 +147,38 @@ class BareDisplayTest(DesktopCase):
         self.assertEqual(self.display.window_position(window), (0, 0))
 
 
+class SingleCopyTest(DesktopCase):
+    """One copy per user session: a second start hands over to the running one and ends."""
+
+    def test_a_second_start_brings_the_first_window_back_and_ends(self):
+        first = self.start()
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window, "window main did not map")
+        self.display.run("xdotool", "windowminimize", "--sync", window)
+        self.assertTrue(wait_until(
+            lambda: "_NET_WM_STATE_HIDDEN" in self.display.window_state(window), 10))
+
+        # Started again in the same session (another home, the display named with its screen).
+        second = self.start(extra_env={"DISPLAY": self.display.name + ".0"})
+        code, err = second.wait(30)
+        self.assertEqual(code, 0, err)
+        self.assertIsNone(first.process.poll(), "the first copy ended")
+        self.assertTrue(wait_until(
+            lambda: "_NET_WM_STATE_HIDDEN" not in self.display.window_state(window), 10),
+            "the first window stayed minimised")
+        self.assertTrue(wait_until(lambda: self.display.run(
+            "xdotool", "getactivewindow").stdout.strip() == window, 10),
+            "the first window did not come to the front")
+        self.assertEqual(self.display.windows_named("Morvenline"), [window])
+
+        # A copy that was killed leaves nothing behind that would stop the next start.
+        first.stop()
+        self.assertTrue(wait_until(lambda: not self.display.windows_named("Morvenline"), 10))
+        third = self.start()
+        self.assertIsNotNone(self.display.wait_for_window("Morvenline"), "the next start showed no window")
+        self.assertIsNone(third.process.poll(), "the next start ended")
+
+
 class BridgeTest(DesktopCase):
     def test_commands_reach_the_handler_the_plugins_and_the_permission_check(self):
         printer = PrinterListener()

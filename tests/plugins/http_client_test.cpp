@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <random>
 #include <sstream>
 
 #include "support/loopback_listener.hpp"
@@ -20,41 +21,51 @@ using morvenline::Outcome;
 
 namespace {
 
+namespace testkit = morvenline::testkit;
+
+#ifdef _WIN32
+constexpr int kShutBoth = SD_BOTH;
+constexpr int kSendFlags = 0;
+#else
+constexpr int kShutBoth = SHUT_RDWR;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#endif
+
 // Answers by path; records each request's text. "/hang" never answers.
 struct TinyHttpServer {
   std::uint16_t port = 0;
-  int fd = -1;
+  testkit::Socket fd = testkit::no_socket;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::mutex mutex;
   std::vector<std::string> requests;
-  std::vector<int> open_connections;
+  std::vector<testkit::Socket> open_connections;
 
   TinyHttpServer() {
-    fd = morvenline::testkit::bind_loopback(port);
+    fd = testkit::bind_loopback(port);
     ::listen(fd, 16);
     thread = std::thread([this] { serve(); });
   }
   ~TinyHttpServer() {
     stopping = true;
-    ::shutdown(fd, SHUT_RDWR);
+    ::shutdown(fd, kShutBoth);
     thread.join();
-    ::close(fd);
-    for (int c : open_connections) ::close(c);
+    testkit::close_socket(fd);
+    for (testkit::Socket c : open_connections) testkit::close_socket(c);
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 
   void serve() {
     while (!stopping) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      int c = ::accept(fd, nullptr, nullptr);
-      if (c < 0) continue;
+      std::vector<pollfd> p{{fd, POLLIN, 0}};
+      if (testkit::poll_sockets(p, 100) <= 0) continue;
+      testkit::Socket c = ::accept(fd, nullptr, nullptr);
+      if (c == testkit::no_socket) continue;
       std::string request;
       char buffer[4096];
       std::size_t need = std::string::npos;
       while (true) {
-        ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+        const auto n = ::recv(c, buffer, static_cast<int>(sizeof buffer), 0);
         if (n <= 0) break;
         request.append(buffer, n);
         std::size_t end = request.find("\r\n\r\n");
@@ -93,8 +104,8 @@ struct TinyHttpServer {
       }
       head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
       std::string out = head + body;
-      ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-      ::close(c);
+      ::send(c, out.data(), static_cast<int>(out.size()), kSendFlags);
+      testkit::close_socket(c);
     }
   }
 
@@ -253,8 +264,9 @@ TEST(HttpClient, BadArgumentsAreRefused) {
 }
 
 TEST(HttpClient, CookieJarIsCreatedLoadedAndSaved) {
-  std::string pattern = (fs::temp_directory_path() / "http-test-XXXXXX").string();
-  const fs::path root = ::mkdtemp(pattern.data());
+  const fs::path root =
+      fs::temp_directory_path() / ("http-test-" + std::to_string(std::random_device()()));
+  fs::create_directories(root);
   const fs::path folder = root / "com.morvenline.pc";
   {
     Fixture f;

@@ -4,6 +4,8 @@ settings store written back when the last window closes.
 
 Usage: plugins_desktop_test.py <executable> [unittest names...]"""
 
+import ctypes
+import ctypes.util
 import json
 import os
 import queue
@@ -86,8 +88,13 @@ class ShortcutTest(PluginCase):
         self.assertEqual(r["invalid"], {
             "ok": False, "error": 'invalid shortcut "Hyper+F99": unknown modifier "Hyper"'})
 
-        # Another client (a second instance) cannot take a key the first one holds.
-        self.start(second_server, "shortcut.html", name="second", keys="F6", then="retry")
+        # Another client cannot take a key the first one holds: a copy of another session on the
+        # same display (its own runtime folder; a second copy in the same session only hands over
+        # to the first).
+        runtime = tempfile.mkdtemp(prefix="morvenline-runtime-")
+        self.addCleanup(shutil.rmtree, runtime, True)
+        self.start(second_server, "shortcut.html", {"XDG_RUNTIME_DIR": runtime}, name="second",
+                   keys="F6", then="retry")
         r = second_server.expect("second-registered")
         self.assertEqual(r["register"], {
             "ok": False, "error": "shortcut F6 is already taken by another application"})
@@ -133,6 +140,156 @@ class ShortcutTest(PluginCase):
         second_server.go.set()
         self.assertEqual(second_server.expect("second-retry"), {"ok": True, "value": None})
         self.assertIsNotNone(other)
+
+
+def reports_until(server, name, timeout=20):
+    """The report `name` and every shortcut event that came before it."""
+    events = []
+    deadline = time.monotonic() + timeout
+    while True:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError(f"no report {name!r} within {timeout} s; events {events}")
+        try:
+            got, data = server.reports.get(timeout=left)
+        except queue.Empty:
+            continue
+        if got == "page-error":
+            raise AssertionError(f"page error: {data}")
+        if got == "event":
+            events.append(data)
+        elif got == name:
+            return data, events
+
+
+class OtherClientGrab:
+    """Another program on the display that takes a key system-wide (a passive grab of its own)."""
+
+    def __init__(self, display_name, key):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong,
+                                 ctypes.c_int, ctypes.c_int, ctypes.c_int]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.dpy = x11.XOpenDisplay(display_name.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display_name}")
+        keycode = x11.XKeysymToKeycode(self.dpy, x11.XStringToKeysym(key.encode()))
+        any_modifier = 1 << 15
+        x11.XGrabKey(self.dpy, keycode, any_modifier, x11.XDefaultRootWindow(self.dpy), 0, 1, 1)
+        x11.XSync(self.dpy, 0)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+class ShortcutDialogTest(PluginCase):
+    """While a dialog of the program is open its keys are its own: the system-wide shortcuts
+    deliver nothing, and they come back when it closes."""
+
+    def dialog(self, title, main):
+        """The dialog window titled exactly `title`, other than the windows `main`."""
+        def look():
+            return [w for w in self.display.windows_named(title) if w not in main and
+                    self.display.run("xdotool", "getwindowname", w).stdout.strip() == title]
+        found = wait_until(look, 30, 0.2)
+        self.assertTrue(found, f"no dialog {title!r}")
+        window = found[0]
+        self.display.run("xdotool", "windowactivate", "--sync", window)
+        wait_until(lambda: self.display.run("xdotool", "getwindowfocus").stdout.strip() == window, 10)
+        time.sleep(0.3)
+        return window
+
+    def quiet(self, server, seconds=1.0):
+        self.assertEqual([d for n, d in reports_within(server, seconds) if n == "event"], [])
+
+    def test_dialogs_take_the_keys_and_give_them_back(self):
+        server = self.server()
+        self.start(server, "dialog_keys.html")
+        self.assertEqual(server.expect("registered"), {"ok": True, "value": None})
+        self.assertIsNotNone(self.display.wait_for_window("Morvenline"))
+        main = self.display.windows_named("Morvenline")
+        pairs = lambda events: [(e["shortcut"], e["state"]) for e in events]  # noqa: E731
+
+        # F6 opens the question while it is still held: its release comes as the dialog opens,
+        # and the real release later is not passed on.
+        self.key("keydown", "F6")
+        self.assertEqual(pairs(events_until(server, 2)), [("F6", "Pressed"), ("F6", "Released")])
+        self.dialog("Keys question", main)
+        self.key("keyup", "F6")
+        self.key("key", "F6")
+        self.quiet(server)
+
+        # Escape answers the question (No) instead of reaching the page; F6, held down across the
+        # dialog's closing, gives no release without a press.
+        self.key("keydown", "F6")
+        self.key("key", "Escape")
+        answer, events = reports_until(server, "answered")
+        self.assertEqual(answer, {"ok": True, "value": False})
+        self.assertEqual(events, [])
+        self.key("keyup", "F6")
+        self.quiet(server)
+
+        # The keys are back.
+        self.key("key", "F6")
+        self.assertEqual(pairs(events_until(server, 2)), [("F6", "Pressed"), ("F6", "Released")])
+        self.key("key", "Escape")
+        self.assertEqual(pairs(events_until(server, 2)),
+                         [("Escape", "Pressed"), ("Escape", "Released")])
+
+        # The engine's own dialogs carry the program's name and hold the keys as well: Escape
+        # closes the alert, Escape says no to the confirm, Return takes the prompt's text.
+        server.go.set()
+        self.dialog("Morvenline", main)
+        self.key("key", "F6")
+        self.key("key", "Escape")
+        _, events = reports_until(server, "alerted")
+        self.assertEqual(events, [])
+        self.dialog("Morvenline", main)
+        self.key("key", "Escape")
+        confirmed, events = reports_until(server, "confirmed")
+        self.assertEqual((confirmed, events), (False, []))
+        self.dialog("Morvenline", main)
+        self.key("key", "Return")
+        prompted, events = reports_until(server, "prompted")
+        self.assertEqual((prompted, events), ("T3", []))
+        self.quiet(server, 0.5)
+        self.key("key", "F6")
+        self.assertEqual(pairs(events_until(server, 2)), [("F6", "Pressed"), ("F6", "Released")])
+
+
+    def test_a_key_another_program_took_meanwhile_is_reported_and_the_others_come_back(self):
+        server = self.server()
+        app = self.start(server, "dialog_keys.html")
+        self.assertEqual(server.expect("registered"), {"ok": True, "value": None})
+        self.assertIsNotNone(self.display.wait_for_window("Morvenline"))
+        main = self.display.windows_named("Morvenline")
+        self.key("key", "F6")
+        self.dialog("Keys question", main)
+        other = OtherClientGrab(self.display.name, "F6")
+        self.addCleanup(other.close)
+        self.key("key", "Escape")
+        answer, _ = reports_until(server, "answered")
+        self.assertEqual(answer, {"ok": True, "value": False})
+        reports_within(server, 0.5)  # the first F6's events
+
+        self.key("key", "Escape")
+        self.assertEqual([(e["shortcut"], e["state"]) for e in events_until(server, 2)],
+                         [("Escape", "Pressed"), ("Escape", "Released")])
+        self.key("key", "F6")
+        self.quiet(server)
+        self.assertIsNone(app.process.poll(), "the application ended")
+        app.stop()
+        self.assertIn("shortcut F6 is already taken by another application", app.output[1])
 
 
 class DialogTest(PluginCase):

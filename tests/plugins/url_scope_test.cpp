@@ -38,7 +38,10 @@ TEST(UrlScope, OriginsWithoutPathCoverTheirWholeSite) {
       {"https://api.example.com@evil.test/", false},  // user info, not the host
       {"https://evil.test/?u=https://api.example.com", false},
       {"https://shop.example.net/", false},
-      {"http://127.0.0.1:8080/v2/list", false},  // outside the path
+      {"http://127.0.0.1:8080/v2/list", false},        // outside the path
+      {"http://127.0.0.1:8080/v1/../v2/list", false},  // dot segments go before the check
+      {"http://127.0.0.1:8080/v2/../v1/list", true},
+      {"http://[::1]:8080/v1/list", false},
       {"http://127.0.0.1/v1/list", false},
       {"ftp://api.example.com/", false},
       {"file:///etc/passwd", false},
@@ -67,7 +70,9 @@ TEST(UrlScope, DenyWinsAndNothingIsAllowedByDefault) {
 TEST(UrlScope, InvalidUrlsAreRefused) {
   const auto allow = origins({"https://*"});
   for (const char* url :
-       {"", "not a url", "https://", "//api.example.com/x", "https://exa mple.com/"}) {
+       {"", "not a url", "https://", "//api.example.com/x", "https://exa mple.com/",
+        "https://api.example.com:0/", "https://api.example.com:65536/",
+        "https://api.example.com:8x/", "https://[::1/", "https://a<b.example.com/"}) {
     auto checked = check_url_scope(url, allow, {});
     EXPECT_FALSE(checked.ok()) << url;
   }

@@ -9,8 +9,8 @@
 
 namespace morvenline::framework {
 
-const AppContext& app_context(const App& app) {
-  return app.context;
+AppCore& app_core(App& app) {
+  return app;
 }
 
 namespace {
@@ -39,9 +39,7 @@ void send_to_channel(App& app, const std::string& webview_label, std::uint64_t c
   // A page that left the application's origin gets nothing the application sends.
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || !is_app_origin(app, uri)) return;
-  const std::string script =
-      "window.__MORVENLINE__&&window.__MORVENLINE__.deliver(" + std::to_string(channel) + "," +
-      payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+  const std::string script = channel_script(channel, payload);
   webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }

@@ -1,13 +1,13 @@
 #include "core_commands.hpp"
 
-#include <cctype>
-#include <optional>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "../app/core_commands.hpp"
 #include "../app_services.hpp"
+#include "../command_args.hpp"
 #include "app.hpp"
-#include "events.hpp"
-#include "main_thread.hpp"
 #include "windows.hpp"
 
 namespace morvenline::framework {
@@ -15,92 +15,6 @@ namespace morvenline::framework {
 namespace {
 
 using nlohmann::json;
-
-constexpr const char* framework_version = "1.0.0";
-
-void reply(PluginCall& call, json value) {
-  respond(call.responder, success<json>(std::move(value)));
-}
-
-void reject(PluginCall& call, std::string text) {
-  respond(call.responder, failure<json, std::string>(std::move(text)));
-}
-
-std::string bad_args(const PluginCall& call, const std::string& key, const std::string& reason) {
-  return "invalid args `" + key + "` for command `" + call.command + "`: " + reason;
-}
-
-// Reads an optional member of a given JSON kind; a present member of another kind is an error.
-template <typename T>
-bool read_member(PluginCall& call, const json& object, const std::string& key,
-                 std::optional<T>& out) {
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return true;
-  try {
-    out = it->get<T>();
-    return true;
-  } catch (const json::exception&) {
-    reject(call, bad_args(call, key, "invalid type: " + std::string(it->type_name())));
-    return false;
-  }
-}
-
-const json& options_of(const json& args) {
-  static const json empty = json::object();
-  auto it = args.find("options");
-  return it != args.end() && it->is_object() ? *it : empty;
-}
-
-// The label a window command works on: its argument, else the calling window.
-std::string target_window(const PluginCall& call) {
-  auto it = call.args.find("label");
-  if (it != call.args.end() && it->is_string()) return *it;
-  return call.window_label;
-}
-
-bool read_window_options(PluginCall& call, const json& o, WindowOptions& out) {
-  std::optional<std::string> label, title;
-  std::optional<double> width, height, x, y;
-  std::optional<bool> center, resizable, maximized, visible, focus, decorations;
-  if (!read_member(call, o, "label", label) || !read_member(call, o, "title", title) ||
-      !read_member(call, o, "width", width) || !read_member(call, o, "height", height) ||
-      !read_member(call, o, "x", x) || !read_member(call, o, "y", y) ||
-      !read_member(call, o, "center", center) || !read_member(call, o, "resizable", resizable) ||
-      !read_member(call, o, "maximized", maximized) || !read_member(call, o, "visible", visible) ||
-      !read_member(call, o, "focus", focus) || !read_member(call, o, "decorations", decorations)) {
-    return false;
-  }
-  if (!label) {
-    reject(call, bad_args(call, "label", "missing required key label"));
-    return false;
-  }
-  out.label = *label;
-  out.title = title.value_or("");
-  out.width = width.value_or(800);
-  out.height = height.value_or(600);
-  out.x = x;
-  out.y = y;
-  out.center = center.value_or(false);
-  out.resizable = resizable.value_or(true);
-  out.maximized = maximized.value_or(false);
-  out.visible = visible.value_or(true);
-  out.focus = focus.value_or(true);
-  out.decorations = decorations.value_or(true);
-  return true;
-}
-
-// The call answers null once the creation has been tried; how it went reaches the listeners of
-// the new label as a created or an error event (a label in use, a window that is not there).
-void finish_creation(PluginCall& call, const std::string& label, const Outcome<Done>& created) {
-  App& app = *call.app;
-  reply(call, nullptr);
-  if (created.ok()) {
-    queue_on_main([&app, label] { emit_event(app, event_created, nullptr, label); });
-  } else {
-    auto text = created.error();
-    queue_on_main([&app, label, text] { emit_event(app, event_error, text, label); });
-  }
-}
 
 GtkWindow* window_of(PluginCall& call, const std::string& label) {
   auto* window = static_cast<GtkWindow*>(native_window(*call.app, label));
@@ -159,33 +73,9 @@ PluginCommand monitor_query(Fn fn) {
   };
 }
 
-Plugin window_plugin() {
-  Plugin plugin{"window", {}, {}, {}};
+// GTK's answers to the window queries.
+void add_window_queries(Plugin& plugin) {
   auto& c = plugin.commands;
-  c["create"] = [](PluginCall& call) {
-    WindowOptions options;
-    if (!read_window_options(call, options_of(call.args), options)) return;
-    finish_creation(call, options.label, create_bare_window(*call.app, options));
-  };
-  c["close"] = [](PluginCall& call) {
-    const auto label = target_window(call);
-    if (window_of(call, label) == nullptr) return;
-    reply(call, nullptr);
-    App& app = *call.app;
-    queue_on_main([&app, label] { request_close(app, label); });
-  };
-  c["destroy"] = [](PluginCall& call) {
-    const auto label = target_window(call);
-    if (window_of(call, label) == nullptr) return;
-    reply(call, nullptr);
-    App& app = *call.app;
-    queue_on_main([&app, label] { destroy_window(app, label); });
-  };
-  c["get_all_windows"] = [](PluginCall& call) {
-    json labels = json::array();
-    for (const auto& [label, record] : call.app->windows) labels.push_back(label);
-    reply(call, labels);
-  };
   c["title"] = window_query([](GtkWindow* w) {
     const char* title = gtk_window_get_title(w);
     return json(title == nullptr ? "" : title);
@@ -207,9 +97,6 @@ Plugin window_plugin() {
       window_query([](GtkWindow* w) { return json(gtk_widget_get_sensitive(GTK_WIDGET(w)) != 0); });
   c["is_always_on_top"] =
       window_query([](GtkWindow* w) { return json(has_state(w, GDK_WINDOW_STATE_ABOVE)); });
-  for (const char* name : {"is_closable", "is_maximizable", "is_minimizable"}) {
-    c[name] = window_query([](GtkWindow*) { return json(true); });
-  }
   c["scale_factor"] = window_query([](GtkWindow* w) { return json(scale_of(w)); });
   c["theme"] = window_query([](GtkWindow*) {
     gboolean dark = FALSE;
@@ -279,55 +166,14 @@ Plugin window_plugin() {
     }
     return json(nullptr);
   });
-  return plugin;
 }
 
-Plugin webview_plugin() {
-  Plugin plugin{"webview", {}, {}, {}};
+// GTK's answers to the web view queries, and its devtools and browsing data.
+void add_webview_commands(Plugin& plugin) {
   auto& c = plugin.commands;
-  c["create_webview"] = [](PluginCall& call) {
-    std::optional<std::string> window_label, label, url;
-    std::optional<double> x, y, width, height;
-    const json& o = options_of(call.args);
-    if (!read_member(call, call.args, "windowLabel", window_label) ||
-        !read_member(call, o, "label", label) || !read_member(call, o, "url", url) ||
-        !read_member(call, o, "x", x) || !read_member(call, o, "y", y) ||
-        !read_member(call, o, "width", width) || !read_member(call, o, "height", height)) {
-      return;
-    }
-    if (!label) return reject(call, bad_args(call, "label", "missing required key label"));
-    WebviewOptions options{*label,        url.value_or("index.html"), x.value_or(0),
-                           y.value_or(0), width.value_or(800),        height.value_or(600),
-                           false};
-    finish_creation(
-        call, *label,
-        create_child_webview(*call.app, window_label.value_or(call.window_label), options));
-  };
-  c["create_webview_window"] = [](PluginCall& call) {
-    WindowOptions options;
-    const json& o = options_of(call.args);
-    std::optional<std::string> url;
-    if (!read_window_options(call, o, options) || !read_member(call, o, "url", url)) return;
-    finish_creation(call, options.label,
-                    create_webview_window(*call.app, options, url.value_or("index.html")));
-  };
-  c["get_all_webviews"] = [](PluginCall& call) {
-    json list = json::array();
-    for (const auto& [label, record] : call.app->webviews) {
-      list.push_back(json{{"label", label}, {"windowLabel", record.window_label}});
-    }
-    reply(call, list);
-  };
   auto webview_of = [](PluginCall& call) -> WebKitWebView* {
-    auto it = call.args.find("label");
-    const std::string label =
-        it != call.args.end() && it->is_string() ? it->get<std::string>() : call.webview_label;
-    auto found = call.app->webviews.find(label);
-    if (found == call.app->webviews.end()) {
-      reject(call, "webview not found: " + label);
-      return nullptr;
-    }
-    return found->second.view;
+    auto* record = webview_for(call, call.app->webviews);
+    return record == nullptr ? nullptr : record->view;
   };
   c["webview_position"] = [webview_of](PluginCall& call) {
     if (WebKitWebView* view = webview_of(call)) {
@@ -376,78 +222,23 @@ Plugin webview_plugin() {
         },
         responder);
   };
-  return plugin;
-}
-
-Plugin event_plugin() {
-  Plugin plugin{"event", {}, {}, {}};
-  auto& c = plugin.commands;
-  c["listen"] = [](PluginCall& call) {
-    std::optional<std::string> event;
-    std::optional<std::uint64_t> handler;
-    if (!read_member(call, call.args, "event", event) ||
-        !read_member(call, call.args, "handler", handler)) {
-      return;
-    }
-    if (!event) return reject(call, bad_args(call, "event", "missing required key event"));
-    if (!handler) return reject(call, bad_args(call, "handler", "missing required key handler"));
-    auto target = parse_event_target(call.args.value("target", json(nullptr)));
-    if (!target) return reject(call, bad_args(call, "target", "unknown target kind"));
-    const auto id =
-        add_listener(*call.app, Listener{0, *event, *target, call.webview_label, *handler});
-    reply(call, id);
-  };
-  c["unlisten"] = [](PluginCall& call) {
-    std::optional<std::string> event;
-    std::optional<std::uint64_t> id;
-    if (!read_member(call, call.args, "event", event) ||
-        !read_member(call, call.args, "eventId", id)) {
-      return;
-    }
-    if (!id) return reject(call, bad_args(call, "eventId", "missing required key eventId"));
-    remove_listener(*call.app, event.value_or(""), *id);
-    reply(call, nullptr);
-  };
-  c["emit"] = [](PluginCall& call) {
-    std::optional<std::string> event;
-    if (!read_member(call, call.args, "event", event)) return;
-    if (!event) return reject(call, bad_args(call, "event", "missing required key event"));
-    const json payload = call.args.value("payload", json(nullptr));
-    reply(call, nullptr);
-    emit_event(*call.app, *event, payload);
-  };
-  c["emit_to"] = [](PluginCall& call) {
-    std::optional<std::string> event;
-    if (!read_member(call, call.args, "event", event)) return;
-    if (!event) return reject(call, bad_args(call, "event", "missing required key event"));
-    auto target = parse_event_target(call.args.value("target", json(nullptr)));
-    if (!target) return reject(call, bad_args(call, "target", "unknown target kind"));
-    const json payload = call.args.value("payload", json(nullptr));
-    reply(call, nullptr);
-    emit_event(*call.app, *event, payload, target->kind == TargetKind::Any ? "" : target->label);
-  };
-  return plugin;
-}
-
-Plugin app_plugin() {
-  Plugin plugin{"app", {}, {}, {}};
-  auto& c = plugin.commands;
-  c["name"] = [](PluginCall& call) { reply(call, app_context(*call.app).config.product_name); };
-  c["version"] = [](PluginCall& call) { reply(call, app_context(*call.app).config.version); };
-  c["identifier"] = [](PluginCall& call) { reply(call, app_context(*call.app).config.identifier); };
-  c["bundle_type"] = [](PluginCall& call) {
-    std::string type = app_context(*call.app).config.bundle_type;
-    for (auto& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    reply(call, type);
-  };
-  c["framework_version"] = [](PluginCall& call) { reply(call, framework_version); };
-  return plugin;
 }
 
 }  // namespace
 
+std::vector<std::string> window_labels(const App& app) {
+  return labels_of(app.windows);
+}
+
+std::vector<std::pair<std::string, std::string>> webview_labels(const App& app) {
+  return webview_windows_of(app.webviews);
+}
+
 std::vector<Plugin> make_core_plugins() {
-  return {window_plugin(), webview_plugin(), event_plugin(), app_plugin()};
+  auto plugins = core_command_groups();
+  add_window_queries(core_plugin(plugins, "window"));
+  add_webview_commands(core_plugin(plugins, "webview"));
+  return plugins;
 }
 
 }  // namespace morvenline::framework

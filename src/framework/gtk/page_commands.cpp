@@ -7,6 +7,11 @@ namespace morvenline::framework {
 namespace {
 
 bool run_print_dialog(WebKitPrintOperation* operation, GtkWindow* parent) {
+  GtkPrintSettings* given = webkit_print_operation_get_print_settings(operation);
+  GtkPrintSettings* settings = given ? gtk_print_settings_copy(given) : gtk_print_settings_new();
+  default_print_to_file_folder(settings);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
   return webkit_print_operation_run_dialog(operation, parent) ==
          WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
 }
@@ -80,6 +85,15 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 }
 
 }  // namespace
+
+void default_print_to_file_folder(GtkPrintSettings* settings) {
+  if (gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI) ||
+      gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR))
+    return;
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR,
+                         documents ? documents : g_get_home_dir());
+}
 
 void set_print_runner(PrintRunner runner) {
   print_runner = runner;

@@ -21,4 +21,9 @@ void print_page(WebKitWebView* view);
 using PrintRunner = bool (*)(WebKitPrintOperation* operation, GtkWindow* parent);
 void set_print_runner(PrintRunner runner);
 
+// The print dialog's "Print to File" writes into the user's documents folder, or the home folder
+// when there is none, unless `settings` already name a file or folder (left as they are). Without
+// this the toolkit takes the folder the program was started from.
+void default_print_to_file_folder(GtkPrintSettings* settings);
+
 }  // namespace morvenline::framework

@@ -23,11 +23,7 @@ void fail_request(WebKitURISchemeRequest* request, const std::string& text) {
 
 // Only the host "localhost" of the scheme is the application's origin.
 bool is_local_host(const char* uri) {
-  const std::string_view text = uri == nullptr ? "" : uri;
-  const std::string_view prefix = local_origin;
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix &&
-         (text.size() == prefix.size() || text[prefix.size()] == '/' ||
-          text[prefix.size()] == '?' || text[prefix.size()] == '#');
+  return is_app_origin(local_origin, uri == nullptr ? "" : uri);
 }
 
 void finish_with_asset(WebKitURISchemeRequest* request, ServedAsset asset) {

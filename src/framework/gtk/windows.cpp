@@ -7,12 +7,14 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include "../app/app_lifecycle.hpp"
 #include "../app_services.hpp"
+#include "../event_listeners.hpp"
 #include "bridge.hpp"
-#include "events.hpp"
 #include "key_binding_view.hpp"
 #include "local_origin.hpp"
 #include "page_commands.hpp"
+#include "script_dialogs.hpp"
 
 namespace morvenline::framework {
 
@@ -31,14 +33,8 @@ constexpr std::size_t reloads_allowed = 3;
 constexpr gint64 reload_window_us = 60 * G_USEC_PER_SEC;
 
 Outcome<Done> label_free(const App& app, const std::string& label, bool window) {
-  if (label.empty()) return failure<Done, std::string>("a label must not be empty");
-  if (window && app.windows.contains(label)) {
-    return failure<Done, std::string>("a window with label `" + label + "` already exists");
-  }
-  if (app.webviews.contains(label)) {
-    return failure<Done, std::string>("a webview with label `" + label + "` already exists");
-  }
-  return success<Done>(Done{});
+  return framework::label_free(label, window, app.windows.contains(label),
+                               app.webviews.contains(label));
 }
 
 void set_window_icon(const App& app, GtkWindow* window) {
@@ -56,11 +52,7 @@ void set_window_icon(const App& app, GtkWindow* window) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto& info = *static_cast<WindowSignalData*>(data);
-  if (has_listener_for(*info.app, event_close_requested, info.label)) {
-    emit_event(*info.app, event_close_requested, nullptr, info.label);
-    return TRUE;  // the page decides
-  }
-  return FALSE;
+  return page_decides_close(*info.app, info.label) ? TRUE : FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -77,11 +69,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     app.webviews.erase(webview);
   }
   app.windows.erase(it);
-  emit_event(app, event_destroyed, nullptr, info.label);
-  if (app.windows.empty() && !app.quitting) {
-    app.quitting = true;
-    gtk_main_quit();
-  }
+  if (window_ended(app, info.label, !app.windows.empty())) gtk_main_quit();
 }
 
 // Whether something on the display maximises a window that asks for it: on X11 only a window
@@ -211,6 +199,7 @@ WebKitWebView* new_webview(App& app, const std::string& window_label,
   auto* info = new WindowSignalData{&app, webview_label};
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), info);
   attach_page_commands(view);
+  attach_script_dialogs(app, view);
   if (app.automation) g_signal_connect(view, "close", G_CALLBACK(on_view_close), info);
   g_signal_connect_data(
       view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), info,
@@ -278,10 +267,7 @@ Outcome<Done> create_child_webview(App& app, const std::string& window_label,
 void request_close(App& app, const std::string& window_label) {
   auto it = app.windows.find(window_label);
   if (it == app.windows.end()) return;
-  if (has_listener_for(app, event_close_requested, window_label)) {
-    emit_event(app, event_close_requested, nullptr, window_label);
-    return;
-  }
+  if (page_decides_close(app, window_label)) return;
   gtk_widget_destroy(GTK_WIDGET(it->second.window));
 }
 

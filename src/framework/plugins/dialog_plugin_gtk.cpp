@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "../app_services.hpp"
+#include "dialog_requests.hpp"
+#include "modal_dialogs.hpp"
 #include "plugins.hpp"
 
 namespace morvenline::framework {
@@ -38,7 +40,7 @@ std::string default_title(PluginCall& call, GtkWindow* parent) {
   return "";
 }
 
-enum class Question { kMessage, kAsk, kConfirm };
+using dialog::Question;
 
 struct Pending {
   Responder responder;
@@ -59,43 +61,22 @@ void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
 }
 
 void show_message(PluginCall& call, Question question) {
-  const json& args = call.args;
-  auto message = text_field(args, "message");
-  if (!message) {
-    respond(call.responder, failure<json, std::string>("invalid args `message` for command `" +
-                                                       call.command + "`: expected a text"));
+  auto request = dialog::read_message(call.args, call.command, question);
+  if (!request.ok()) {
+    respond(call.responder, failure<json>(request.error()));
     return;
   }
-  GtkMessageType type = GTK_MESSAGE_INFO;
-  if (auto kind = text_field(args, "kind")) {
-    if (*kind == "warning") type = GTK_MESSAGE_WARNING;
-    if (*kind == "error") type = GTK_MESSAGE_ERROR;
-  }
+  const GtkMessageType type = request.value().kind == dialog::Kind::kError     ? GTK_MESSAGE_ERROR
+                              : request.value().kind == dialog::Kind::kWarning ? GTK_MESSAGE_WARNING
+                                                                               : GTK_MESSAGE_INFO;
   GtkWindow* parent = parent_of(call);
   GtkWidget* dialog = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-      GTK_BUTTONS_NONE, "%s", message->c_str());
-  const std::string title = text_field(args, "title").value_or(default_title(call, parent));
+      GTK_BUTTONS_NONE, "%s", request.value().message.c_str());
+  const std::string title = request.value().title.value_or(default_title(call, parent));
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-
-  std::string ok_label, cancel_label;
-  switch (question) {
-    case Question::kMessage:
-      ok_label = "OK";
-      break;
-    case Question::kAsk:
-      ok_label = "Yes";
-      cancel_label = "No";
-      break;
-    case Question::kConfirm:
-      ok_label = "OK";
-      cancel_label = "Cancel";
-      break;
-  }
-  if (auto label = text_field(args, "okLabel")) ok_label = *label;
-  if (auto label = text_field(args, "cancelLabel")) {
-    if (question != Question::kMessage) cancel_label = *label;
-  }
+  const std::string& ok_label = request.value().ok_label;
+  const std::string& cancel_label = request.value().cancel_label;
   if (!cancel_label.empty()) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label.c_str(), GTK_RESPONSE_CANCEL);
   }
@@ -108,6 +89,10 @@ void show_message(PluginCall& call, Question question) {
   g_signal_connect_data(
       dialog, "response", G_CALLBACK(on_message_response), pending,
       [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+  // The keys are the dialog's until it goes, however it goes.
+  note_dialog_opened();
+  g_signal_connect(dialog, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, gpointer) { note_dialog_closed(); }), nullptr);
   gtk_window_present(GTK_WINDOW(dialog));
 }
 

@@ -1,18 +1,23 @@
 // The "global-shortcut" plugin: system-wide keys on X11. Each shortcut is a passive grab of its
 // key on the root window, taken on a connection of the plugin's own, whose events the GLib main
-// loop watches. Presses and releases go to the page that registered the key.
+// loop watches. Presses and releases go to the page that registered the key. While one of the
+// program's own dialogs is open the keys are the dialog's: the grabs are let go and taken again
+// once it closes.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
 #include <glib-unix.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "../app_services.hpp"
+#include "modal_dialogs.hpp"
 #include "plugins.hpp"
+#include "shortcut_requests.hpp"
 #include "shortcut_text.hpp"
 
 #ifdef GDK_WINDOWING_X11
@@ -42,6 +47,8 @@ struct ShortcutState {
   guint watch = 0;
   unsigned int numlock_mask = Mod2Mask;
   bool detectable_repeat = false;
+  // A dialog of the program is open: no key is grabbed and nothing is delivered.
+  bool held_back = false;
   std::vector<Registration> registrations;
 };
 
@@ -86,8 +93,19 @@ std::vector<unsigned int> lock_variants(const ShortcutState& state) {
   return {0u, LockMask, state.numlock_mask, LockMask | state.numlock_mask};
 }
 
+void send_state(Registration& reg, const char* what) {
+  const json payload =
+      shortcut::shortcut_event({reg.shortcut, reg.text}, std::string_view(what) == "Pressed");
+  // The page's reaction may change the registrations: copy what the send needs first.
+  App* app = reg.app;
+  std::string webview = reg.webview_label;
+  std::uint64_t channel = reg.channel;
+  send_to_channel(*app, webview, channel, payload);
+}
+
 void handle_event(ShortcutState& state, const XEvent& event) {
   if (event.type != KeyPress && event.type != KeyRelease) return;
+  if (state.held_back) return;
   const XKeyEvent& key = event.xkey;
   const unsigned int relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
   for (Registration& reg : state.registrations) {
@@ -103,13 +121,7 @@ void handle_event(ShortcutState& state, const XEvent& event) {
       reg.pressed = false;
       what = "Released";
     }
-    json payload = {
-        {"shortcut", reg.text}, {"id", shortcut::shortcut_id(reg.shortcut)}, {"state", what}};
-    // The page's reaction may change the registrations: copy what the send needs first.
-    App* app = reg.app;
-    std::string webview = reg.webview_label;
-    std::uint64_t channel = reg.channel;
-    send_to_channel(*app, webview, channel, payload);
+    send_state(reg, what);
     return;
   }
 }
@@ -199,49 +211,19 @@ Registration* find(ShortcutState& state, const Shortcut& shortcut) {
   return nullptr;
 }
 
-Outcome<std::vector<std::string>> shortcut_list(const json& args, const std::string& command) {
-  auto invalid = [&](const std::string& reason) {
-    return failure<std::vector<std::string>>("invalid args `shortcuts` for command `" + command +
-                                             "`: " + reason);
-  };
-  if (!args.is_object() || !args.contains("shortcuts")) {
-    return invalid("command " + command + " missing required key shortcuts");
-  }
-  const json& list = args.at("shortcuts");
-  if (list.is_string()) return success(std::vector<std::string>{list.get<std::string>()});
-  if (!list.is_array()) return invalid("expected a list of shortcut texts");
-  std::vector<std::string> texts;
-  for (const json& item : list) {
-    if (!item.is_string()) return invalid("expected a list of shortcut texts");
-    texts.push_back(item.get<std::string>());
-  }
-  return success(std::move(texts));
-}
-
 Outcome<json> do_register(ShortcutState& state, PluginCall& call) {
-  auto texts = shortcut_list(call.args, "register");
-  if (!texts.ok()) return failure<json>(texts.error());
-  const json* handler = call.args.contains("handler") ? &call.args.at("handler") : nullptr;
-  if (!handler || !handler->is_number_integer() || handler->get<std::int64_t>() <= 0) {
-    return failure<json, std::string>(
-        "invalid args `handler` for command `register`: expected a callback channel");
-  }
+  auto request = shortcut::read_register(
+      call.args, [&](const Shortcut& shortcut) { return find(state, shortcut) != nullptr; });
+  if (!request.ok()) return failure<json>(request.error());
   std::vector<Registration> wanted;
-  for (const std::string& text : texts.value()) {
-    auto parsed = shortcut::parse_shortcut(text);
-    if (!parsed.ok()) return failure<json>(parsed.error());
-    bool twice = false;
-    for (const auto& other : wanted) twice = twice || other.shortcut == parsed.value();
-    if (find(state, parsed.value()) || twice) {
-      return failure<json>("shortcut " + text + " is already registered");
-    }
+  for (const shortcut::WantedShortcut& key : request.value().shortcuts) {
     Registration reg;
-    reg.shortcut = parsed.value();
-    reg.text = text;
+    reg.shortcut = key.shortcut;
+    reg.text = key.text;
     reg.mask = x_mask(reg.shortcut.modifiers);
     reg.app = call.app;
     reg.webview_label = call.webview_label;
-    reg.channel = handler->get<std::uint64_t>();
+    reg.channel = request.value().channel;
     wanted.push_back(std::move(reg));
   }
   auto opened = open_display(state);
@@ -257,6 +239,10 @@ Outcome<json> do_register(ShortcutState& state, PluginCall& call) {
       return failure<json>(taken.error());
     }
     grabbed.push_back(reg);
+  }
+  // While a dialog is open the key is only checked: it is taken once the dialog closes.
+  if (state.held_back) {
+    for (const Registration& reg : grabbed) ungrab(state, reg.keycode, reg.mask);
   }
   for (Registration& reg : grabbed) state.registrations.push_back(std::move(reg));
   drain(state);
@@ -274,17 +260,43 @@ void remove_registration(ShortcutState& state, const Shortcut& shortcut) {
 }
 
 Outcome<json> do_unregister(ShortcutState& state, PluginCall& call) {
-  auto texts = shortcut_list(call.args, "unregister");
-  if (!texts.ok()) return failure<json>(texts.error());
-  std::vector<Shortcut> parsed;
-  for (const std::string& text : texts.value()) {
-    auto one = shortcut::parse_shortcut(text);
-    if (!one.ok()) return failure<json>(one.error());
-    parsed.push_back(one.value());
-  }
-  for (const Shortcut& shortcut : parsed) remove_registration(state, shortcut);
+  auto parsed = shortcut::read_unregister(call.args);
+  if (!parsed.ok()) return failure<json>(parsed.error());
+  for (const Shortcut& shortcut : parsed.value()) remove_registration(state, shortcut);
   drain(state);
   return success(json(nullptr));
+}
+
+// A dialog of the program opened: its keys go to it. A key whose press a page has seen gets its
+// release now, so that no page waits for one; what was queued meanwhile is dropped.
+void hold_back(ShortcutState& state) {
+  if (state.held_back) return;
+  state.held_back = true;
+  for (std::size_t i = 0; i < state.registrations.size(); ++i) {
+    Registration& reg = state.registrations[i];
+    if (!reg.pressed) continue;
+    reg.pressed = false;
+    send_state(reg, "Released");
+  }
+  if (!state.display) return;
+  for (const Registration& reg : state.registrations) ungrab(state, reg.keycode, reg.mask);
+  drain(state);
+}
+
+// The last dialog closed: the keys are taken again. One that another program took meanwhile stays
+// registered for the page but delivers nothing; that is reported.
+void take_back(ShortcutState& state) {
+  if (!state.held_back) return;
+  drain(state);
+  state.held_back = false;
+  if (!state.display) return;
+  for (Registration& reg : state.registrations) {
+    reg.pressed = false;
+    auto taken = grab(state, reg);
+    if (!taken.ok()) {
+      std::fprintf(stderr, "global shortcut: after a dialog closed, %s\n", taken.error().c_str());
+    }
+  }
 }
 
 void unregister_everything(ShortcutState& state) {
@@ -295,12 +307,7 @@ void unregister_everything(ShortcutState& state) {
 }
 
 Outcome<json> do_is_registered(ShortcutState& state, PluginCall& call) {
-  if (!call.args.is_object() || !call.args.contains("shortcut") ||
-      !call.args.at("shortcut").is_string()) {
-    return failure<json, std::string>(
-        "invalid args `shortcut` for command `is_registered`: expected a shortcut text");
-  }
-  auto parsed = shortcut::parse_shortcut(call.args.at("shortcut").get<std::string>());
+  auto parsed = shortcut::read_is_registered(call.args);
   if (!parsed.ok()) return failure<json>(parsed.error());
   return success(json(find(state, parsed.value()) != nullptr));
 }
@@ -309,6 +316,13 @@ Outcome<json> do_is_registered(ShortcutState& state, PluginCall& call) {
 
 Plugin make_global_shortcut_plugin() {
   auto state = std::make_shared<ShortcutState>();
+  watch_dialogs([state](bool open) {
+    if (open) {
+      hold_back(*state);
+    } else {
+      take_back(*state);
+    }
+  });
   Plugin plugin;
   plugin.name = "global-shortcut";
   plugin.commands["register"] = [state](PluginCall& call) {
@@ -325,6 +339,7 @@ Plugin make_global_shortcut_plugin() {
     respond(call.responder, do_is_registered(*state, call));
   };
   plugin.on_exit = [state](App&) {
+    watch_dialogs(nullptr);
     if (!state->display) return;
     unregister_everything(*state);
     if (state->watch) g_source_remove(state->watch);

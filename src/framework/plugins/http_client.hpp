@@ -1,7 +1,8 @@
 #pragma once
-// The HTTP plugin's transfers on libcurl: a request is checked against the URL scope, started on
-// a worker thread at once, and read afterwards by its resource id (the response head, then the
-// body). Cookies live in one jar shared by all transfers and kept in a file.
+// The HTTP plugin's transfers (libcurl on Linux, WinHTTP on Windows): a request is checked against
+// the URL scope, started on a worker thread at once, and read afterwards by its resource id (the
+// response head, then the body). Cookies live in one jar shared by all transfers and kept in a
+// file.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

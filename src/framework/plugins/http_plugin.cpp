@@ -1,4 +1,4 @@
-// The "http" plugin: fetch on libcurl for the pages, limited to the URL scopes granted with each
+// The "http" plugin: fetch for the pages, limited to the URL scopes granted with each
 // command, with a cookie jar kept in the application data folder.
 #include <cstdio>
 #include <memory>

@@ -4,9 +4,9 @@
 
 namespace morvenline::framework {
 
-Plugin make_global_shortcut_plugin();  // "global-shortcut": system-wide keys (X11 grabs)
+Plugin make_global_shortcut_plugin();  // "global-shortcut": system-wide keys
 Plugin make_store_plugin();            // "store": JSON key-value stores in the app data folder
 Plugin make_dialog_plugin();           // "dialog": message, ask, confirm, open, save
-Plugin make_http_plugin();             // "http": fetch on libcurl, URL scopes, cookie jar
+Plugin make_http_plugin();             // "http": fetch with URL scopes and a cookie jar
 
 }  // namespace morvenline::framework

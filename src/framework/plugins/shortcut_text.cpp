@@ -1,10 +1,10 @@
 #include "shortcut_text.hpp"
 
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
+
+#include "key_symbols.hpp"
 
 namespace morvenline::framework::shortcut {
 
@@ -47,45 +47,45 @@ constexpr Name kModifiers[] = {
 };
 
 constexpr Name kKeys[] = {
-    {"escape", XK_Escape},
-    {"esc", XK_Escape},
-    {"enter", XK_Return},
-    {"return", XK_Return},
-    {"space", XK_space},
-    {"tab", XK_Tab},
-    {"backspace", XK_BackSpace},
-    {"delete", XK_Delete},
-    {"del", XK_Delete},
-    {"insert", XK_Insert},
-    {"home", XK_Home},
-    {"end", XK_End},
-    {"pageup", XK_Page_Up},
-    {"pagedown", XK_Page_Down},
-    {"up", XK_Up},
-    {"down", XK_Down},
-    {"left", XK_Left},
-    {"right", XK_Right},
-    {"arrowup", XK_Up},
-    {"arrowdown", XK_Down},
-    {"arrowleft", XK_Left},
-    {"arrowright", XK_Right},
-    {"printscreen", XK_Print},
-    {"pause", XK_Pause},
-    {"capslock", XK_Caps_Lock},
-    {"numlock", XK_Num_Lock},
-    {"scrolllock", XK_Scroll_Lock},
-    {"plus", XK_plus},
-    {"minus", XK_minus},
-    {"equal", XK_equal},
-    {"comma", XK_comma},
-    {"period", XK_period},
-    {"slash", XK_slash},
-    {"backslash", XK_backslash},
-    {"semicolon", XK_semicolon},
-    {"quote", XK_apostrophe},
-    {"backquote", XK_grave},
-    {"bracketleft", XK_bracketleft},
-    {"bracketright", XK_bracketright},
+    {"escape", keysym::kEscape},
+    {"esc", keysym::kEscape},
+    {"enter", keysym::kReturn},
+    {"return", keysym::kReturn},
+    {"space", keysym::kSpace},
+    {"tab", keysym::kTab},
+    {"backspace", keysym::kBackSpace},
+    {"delete", keysym::kDelete},
+    {"del", keysym::kDelete},
+    {"insert", keysym::kInsert},
+    {"home", keysym::kHome},
+    {"end", keysym::kEnd},
+    {"pageup", keysym::kPageUp},
+    {"pagedown", keysym::kPageDown},
+    {"up", keysym::kUp},
+    {"down", keysym::kDown},
+    {"left", keysym::kLeft},
+    {"right", keysym::kRight},
+    {"arrowup", keysym::kUp},
+    {"arrowdown", keysym::kDown},
+    {"arrowleft", keysym::kLeft},
+    {"arrowright", keysym::kRight},
+    {"printscreen", keysym::kPrint},
+    {"pause", keysym::kPause},
+    {"capslock", keysym::kCapsLock},
+    {"numlock", keysym::kNumLock},
+    {"scrolllock", keysym::kScrollLock},
+    {"plus", keysym::kPlus},
+    {"minus", keysym::kMinus},
+    {"equal", keysym::kEqual},
+    {"comma", keysym::kComma},
+    {"period", keysym::kPeriod},
+    {"slash", keysym::kSlash},
+    {"backslash", keysym::kBackslash},
+    {"semicolon", keysym::kSemicolon},
+    {"quote", keysym::kApostrophe},
+    {"backquote", keysym::kGrave},
+    {"bracketleft", keysym::kBracketLeft},
+    {"bracketright", keysym::kBracketRight},
 };
 
 Outcome<std::uint32_t> parse_key(std::string_view part) {
@@ -99,14 +99,14 @@ Outcome<std::uint32_t> parse_key(std::string_view part) {
   if (rest.size() == 6 && rest.rfind("digit", 0) == 0) rest = rest.substr(5);
   if (rest.size() == 1) {
     char c = rest[0];
-    if (c >= 'a' && c <= 'z') return success<std::uint32_t>(XK_a + (c - 'a'));
-    if (c >= '0' && c <= '9') return success<std::uint32_t>(XK_0 + (c - '0'));
+    if (c >= 'a' && c <= 'z') return success<std::uint32_t>(keysym::kLetterA + (c - 'a'));
+    if (c >= '0' && c <= '9') return success<std::uint32_t>(keysym::kDigit0 + (c - '0'));
   }
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f' &&
       std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
       name[1] != '0') {
     int number = std::stoi(name.substr(1));
-    if (number >= 1 && number <= 24) return success<std::uint32_t>(XK_F1 + (number - 1));
+    if (number >= 1 && number <= 24) return success<std::uint32_t>(keysym::kF1 + (number - 1));
   }
   return failure<std::uint32_t>(std::string("unknown key \"") + std::string(part) + "\"");
 }

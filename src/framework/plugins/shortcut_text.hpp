@@ -1,6 +1,6 @@
 #pragma once
 // Shortcut texts as pages write them ("F6", "CommandOrControl+Shift+A", "Escape"): optional
-// modifiers joined with "+", then one key. Parsed to an X11 keysym and a modifier set.
+// modifiers joined with "+", then one key. Parsed to a keysym (key_symbols.hpp) and a modifier set.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +18,7 @@ enum Modifier : std::uint32_t {
 
 struct Shortcut {
   std::uint32_t modifiers = 0;  // Modifier bits
-  std::uint32_t keysym = 0;     // X11 keysym of the key (letters in lower case)
+  std::uint32_t keysym = 0;     // keysym of the key (key_symbols.hpp; letters in lower case)
   bool operator==(const Shortcut&) const = default;
 };
 

@@ -1,12 +1,11 @@
 // The "store" plugin: JSON key-value stores in the application data folder, shared by every
 // window. Automatic saves run on the main loop shortly after the last change; at exit every open
 // store is written back.
-#include <glib.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "../app_services.hpp"
+#include "main_loop_timer.hpp"
 #include "plugins.hpp"
 #include "store_registry.hpp"
 
@@ -14,36 +13,27 @@ namespace morvenline::framework {
 
 namespace {
 
-constexpr guint kAutoSaveDelayMs = 100;
+constexpr unsigned int kAutoSaveDelayMs = 100;
 
 struct StorePluginState {
   store::Registry registry;
-  std::map<std::uint64_t, guint> timers;  // pending automatic saves by store
+  std::map<std::uint64_t, std::uint64_t> timers;  // pending automatic saves by store
 };
 
-struct AutoSave {
-  std::weak_ptr<StorePluginState> state;
-  std::uint64_t rid;
-};
-
-gboolean run_autosave(gpointer data) {
-  auto* job = static_cast<AutoSave*>(data);
-  if (auto state = job->state.lock()) {
-    state->timers.erase(job->rid);
-    auto written = store::autosave_due(state->registry, job->rid);
-    if (!written.ok())
-      std::fprintf(stderr, "store: automatic save failed: %s\n", written.error().c_str());
-  }
-  return G_SOURCE_REMOVE;
+void run_autosave(const std::weak_ptr<StorePluginState>& weak, std::uint64_t rid) {
+  auto state = weak.lock();
+  if (!state) return;
+  state->timers.erase(rid);
+  auto written = store::autosave_due(state->registry, rid);
+  if (!written.ok())
+    std::fprintf(stderr, "store: automatic save failed: %s\n", written.error().c_str());
 }
 
 void schedule(const std::shared_ptr<StorePluginState>& state, std::uint64_t rid) {
   auto found = state->timers.find(rid);
-  if (found != state->timers.end()) g_source_remove(found->second);
-  auto* job = new AutoSave{state, rid};
-  state->timers[rid] =
-      g_timeout_add_full(G_PRIORITY_DEFAULT, kAutoSaveDelayMs, run_autosave, job,
-                         [](gpointer data) { delete static_cast<AutoSave*>(data); });
+  if (found != state->timers.end()) cancel_timer(found->second);
+  std::weak_ptr<StorePluginState> weak = state;
+  state->timers[rid] = start_timer(kAutoSaveDelayMs, [weak, rid] { run_autosave(weak, rid); });
 }
 
 }  // namespace
@@ -70,7 +60,7 @@ Plugin make_store_plugin() {
     };
   }
   plugin.on_exit = [state](App&) {
-    for (auto& [rid, timer] : state->timers) g_source_remove(timer);
+    for (auto& [rid, timer] : state->timers) cancel_timer(timer);
     state->timers.clear();
     for (const std::string& error : store::save_all(state->registry)) {
       std::fprintf(stderr, "store: saving at exit failed: %s\n", error.c_str());

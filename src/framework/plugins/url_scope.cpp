@@ -1,10 +1,11 @@
 #include "url_scope.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
-#include <memory>
+#include <cstdlib>
+#include <vector>
+
+#include "url_resolve.hpp"
 
 namespace morvenline::framework::http {
 
@@ -74,32 +75,56 @@ bool parse_pattern(const std::string& text, Pattern& out) {
 Outcome<UrlParts> parse_url(std::string_view url) {
   const std::string text(url);
   auto invalid = [&] { return failure<UrlParts>("invalid URL: " + text); };
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return invalid();
+  for (unsigned char c : text) {
+    if (c <= ' ' || c == 0x7f) return invalid();
   }
-  auto part = [&](CURLUPart which, unsigned int flags, std::string& into) {
-    char* value = nullptr;
-    if (curl_url_get(handle.get(), which, &value, flags) != CURLUE_OK || !value) return false;
-    into = value;
-    curl_free(value);
-    return true;
-  };
+  const std::size_t sep = text.find("://");
+  if (sep == std::string::npos || sep == 0) return invalid();
   UrlParts parts;
-  std::string port;
-  if (!part(CURLUPART_SCHEME, 0, parts.scheme) || !part(CURLUPART_HOST, 0, parts.host) ||
-      !part(CURLUPART_PATH, 0, parts.path)) {
-    return invalid();
-  }
-  parts.scheme = lower(parts.scheme);
-  parts.host = lower(parts.host);
+  parts.scheme = lower(text.substr(0, sep));
   if (parts.scheme != "http" && parts.scheme != "https") return invalid();
-  if (part(CURLUPART_PORT, CURLU_DEFAULT_PORT, port)) {
-    parts.port = std::atoi(port.c_str());
-  } else {
-    parts.port = default_port(parts.scheme);
+  std::string rest = text.substr(sep + 3);
+  const std::size_t end = rest.find_first_of("/?#");
+  std::string authority = rest.substr(0, end);
+  std::string path = end == std::string::npos ? "" : rest.substr(end);
+  path = path.substr(0, path.find_first_of("?#"));
+  // User info is not part of the host.
+  if (std::size_t at = authority.rfind('@'); at != std::string::npos) {
+    authority = authority.substr(at + 1);
   }
-  if (parts.path.empty()) parts.path = "/";
+  std::string port;
+  if (!authority.empty() && authority[0] == '[') {
+    const std::size_t close = authority.find(']');
+    if (close == std::string::npos || close < 2) return invalid();
+    parts.host = authority.substr(0, close + 1);
+    const std::string inner = authority.substr(1, close - 1);
+    if (inner.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) return invalid();
+    std::string after = authority.substr(close + 1);
+    if (!after.empty() && after[0] != ':') return invalid();
+    if (!after.empty()) port = after.substr(1);
+    if (after == ":") port.clear();
+  } else {
+    const std::size_t colon = authority.find(':');
+    parts.host = authority.substr(0, colon);
+    if (colon != std::string::npos) port = authority.substr(colon + 1);
+    for (unsigned char c : parts.host) {
+      if (!std::isalnum(c) && c != '-' && c != '.' && c != '_' && c != '~' && c < 0x80) {
+        return invalid();
+      }
+    }
+  }
+  if (parts.host.empty()) return invalid();
+  parts.host = lower(parts.host);
+  if (port.empty()) {
+    parts.port = default_port(parts.scheme);
+  } else {
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) {
+      return invalid();
+    }
+    parts.port = std::atoi(port.c_str());
+    if (parts.port < 1 || parts.port > 65535) return invalid();
+  }
+  parts.path = remove_dot_segments(path.empty() ? "/" : path);
   return success(std::move(parts));
 }
 

@@ -12,8 +12,10 @@ export class ApiError extends Error {
 
 export const fail = (httpStatus, message) => new ApiError(httpStatus, message);
 
-// The application's own origin, and any loopback page origin (page tests, dev servers).
-const ALLOWED_ORIGIN = /^(morvenline:\/\/localhost|http:\/\/(127\.0\.0\.1|localhost)(:\d{1,5})?)$/;
+// The application's own origins (morvenline://localhost on Linux, http://morvenline.localhost on
+// Windows), and any loopback page origin (page tests, dev servers).
+const ALLOWED_ORIGIN =
+  /^(morvenline:\/\/localhost|http:\/\/morvenline\.localhost|http:\/\/(127\.0\.0\.1|localhost)(:\d{1,5})?)$/;
 
 export function isAllowedOrigin(origin) {
   return typeof origin === 'string' && ALLOWED_ORIGIN.test(origin);

@@ -18,6 +18,7 @@ const preflight = (origin, method = 'POST') =>
 describe('CORS', () => {
   for (const origin of [
     'morvenline://localhost',
+    'http://morvenline.localhost',
     'http://127.0.0.1:5173',
     'http://localhost:4173',
     'http://localhost',
@@ -37,6 +38,9 @@ describe('CORS', () => {
     'http://127.0.0.1.example.com',
     'https://localhost:5173',
     'morvenline://localhost.evil',
+    'http://morvenline.localhost:8080',
+    'https://morvenline.localhost',
+    'http://morvenline.localhost.evil',
     'null',
   ]) {
     test(`the origin ${origin} is not allowed`, async () => {

@@ -1,29 +1,26 @@
-#include "events.hpp"
+#include "event_listeners.hpp"
 
 #include <algorithm>
-#include <optional>
-
-#include "../app_services.hpp"
 
 namespace morvenline::framework {
 
-std::uint64_t add_listener(App& app, Listener listener) {
+std::uint64_t add_listener(AppCore& app, Listener listener) {
   listener.id = app.next_listener_id++;
   app.listeners.push_back(std::move(listener));
   return app.listeners.back().id;
 }
 
-void remove_listener(App& app, const std::string& event, std::uint64_t id) {
+void remove_listener(AppCore& app, const std::string& event, std::uint64_t id) {
   std::erase_if(app.listeners, [&](const Listener& l) {
     return l.id == id && (event.empty() || l.event == event);
   });
 }
 
-void drop_listeners_of(App& app, const std::string& webview_label) {
+void drop_listeners_of(AppCore& app, const std::string& webview_label) {
   std::erase_if(app.listeners, [&](const Listener& l) { return l.webview_label == webview_label; });
 }
 
-bool has_listener_for(const App& app, const std::string& event, const std::string& label) {
+bool has_listener_for(const AppCore& app, const std::string& event, const std::string& label) {
   return std::any_of(app.listeners.begin(), app.listeners.end(), [&](const Listener& l) {
     return l.event == event && l.target.kind != TargetKind::Any && l.target.label == label;
   });
@@ -44,9 +41,8 @@ std::optional<EventTarget> parse_event_target(const nlohmann::json& target) {
   return std::nullopt;
 }
 
-void emit_event(App& app, const std::string& event, const nlohmann::json& payload,
-                const std::string& target_label) {
-  // Copy first: a page's callback may register or drop listeners while we deliver.
+std::vector<Listener> receivers_of(const AppCore& app, const std::string& event,
+                                   const std::string& target_label) {
   std::vector<Listener> receivers;
   for (const auto& l : app.listeners) {
     if (l.event != event) continue;
@@ -56,10 +52,11 @@ void emit_event(App& app, const std::string& event, const nlohmann::json& payloa
     }
     receivers.push_back(l);
   }
-  for (const auto& l : receivers) {
-    send_to_channel(app, l.webview_label, l.channel,
-                    nlohmann::json{{"event", event}, {"id", l.id}, {"payload", payload}});
-  }
+  return receivers;
+}
+
+nlohmann::json event_message(const Listener& listener, const nlohmann::json& payload) {
+  return nlohmann::json{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
 }
 
 }  // namespace morvenline::framework

@@ -1,0 +1,32 @@
+#pragma once
+// The native side of the command bridge past the engine: one reply per call, and the routing of a
+// taken message to the framework's groups, the plugins or the application's command handler.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "../bridge_message.hpp"
+#include "../invoke.hpp"
+#include "../plugin.hpp"
+
+namespace morvenline::framework {
+
+// The one reply of the call `name`: `finish` gets its reply text (bridge_reply.hpp) on the main
+// thread, exactly once. Whoever drops the last copy of the responder without replying makes the
+// call reject, so that no page waits for ever. `on_main_thread` tells whether the caller runs on
+// the main thread (the text is then handed on at once).
+Responder bridge_responder(App& app, const std::string& name,
+                           std::function<void(const std::string& text)> finish,
+                           bool (*on_main_thread)());
+
+// Carries a message admit_bridge_message took from the page `webview_label` of `window_label` to
+// its command.
+void take_bridge_message(App& app, BridgeMessage message, const std::string& window_label,
+                         const std::string& webview_label, Responder responder);
+
+// Routes one call: "plugin:" names through the permission check to a plugin, other names to the
+// application's command handler; answers the not-found and not-allowed cases itself.
+void route_call(App& app, std::string name, nlohmann::json args, const std::string& window_label,
+                const std::string& webview_label, Responder responder);
+
+}  // namespace morvenline::framework

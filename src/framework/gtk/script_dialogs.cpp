@@ -1,0 +1,110 @@
+#include "script_dialogs.hpp"
+
+#include <string>
+
+#include "../plugins/modal_dialogs.hpp"
+
+namespace morvenline::framework {
+
+namespace {
+
+// One engine dialog on screen. It holds a reference on the engine's dialog until it is answered;
+// the web view may go first (its window closed), so it is only reached through a weak reference.
+struct OpenDialog {
+  WebKitScriptDialog* script = nullptr;
+  GWeakRef view;
+  GtkEntry* entry = nullptr;  // the prompt's text
+  bool answered = false;
+};
+
+void answer(OpenDialog& open, bool ok) {
+  if (open.answered) return;
+  open.answered = true;
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(open.script);
+  if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+    webkit_script_dialog_confirm_set_confirmed(open.script, ok);
+  } else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && ok && open.entry) {
+    // Left unset, the page gets null (Cancel).
+    webkit_script_dialog_prompt_set_text(open.script, gtk_entry_get_text(open.entry));
+  }
+  if (auto* view = g_weak_ref_get(&open.view)) {
+    webkit_script_dialog_close(open.script);
+    g_object_unref(view);
+  }
+}
+
+void on_response(GtkDialog* dialog, gint response, gpointer data) {
+  answer(*static_cast<OpenDialog*>(data), response == GTK_RESPONSE_OK);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// However the dialog goes (answered, or with its window), the page gets its answer and the keys
+// come back.
+void on_destroy(GtkWidget*, gpointer data) {
+  answer(*static_cast<OpenDialog*>(data), false);
+  note_dialog_closed();
+}
+
+void release(gpointer data, GClosure*) {
+  auto* open = static_cast<OpenDialog*>(data);
+  g_weak_ref_clear(&open->view);
+  webkit_script_dialog_unref(open->script);
+  delete open;
+}
+
+gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpointer data) {
+  const App& app = *static_cast<const App*>(data);
+  const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+  const char* message = webkit_script_dialog_get_message(script);
+  GtkWidget* widget = gtk_message_dialog_new(
+      parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+      GTK_BUTTONS_NONE, "%s", message ? message : "");
+  GtkDialog* dialog = GTK_DIALOG(widget);
+  gtk_window_set_title(GTK_WINDOW(widget), app.context.config.product_name.c_str());
+
+  auto* open = new OpenDialog;
+  open->script = webkit_script_dialog_ref(script);
+  g_weak_ref_init(&open->view, view);
+  switch (type) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+      gtk_dialog_add_button(dialog, "_OK", GTK_RESPONSE_OK);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      gtk_dialog_add_button(dialog, "_Stay on Page", GTK_RESPONSE_CANCEL);
+      gtk_dialog_add_button(dialog, "_Leave Page", GTK_RESPONSE_OK);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+      GtkWidget* entry = gtk_entry_new();
+      const char* text = webkit_script_dialog_prompt_get_default_text(script);
+      gtk_entry_set_text(GTK_ENTRY(entry), text ? text : "");
+      gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+      GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(widget));
+      gtk_box_pack_end(GTK_BOX(area), entry, FALSE, FALSE, 0);
+      gtk_widget_show(entry);
+      open->entry = GTK_ENTRY(entry);
+      [[fallthrough]];
+    }
+    default:
+      gtk_dialog_add_button(dialog, "_Cancel", GTK_RESPONSE_CANCEL);
+      gtk_dialog_add_button(dialog, "_OK", GTK_RESPONSE_OK);
+      break;
+  }
+  gtk_dialog_set_default_response(dialog, GTK_RESPONSE_OK);
+
+  g_signal_connect(widget, "response", G_CALLBACK(on_response), open);
+  note_dialog_opened();
+  g_signal_connect_data(widget, "destroy", G_CALLBACK(on_destroy), open, release, GConnectFlags(0));
+  gtk_window_present(GTK_WINDOW(widget));
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_script_dialogs(App& app, WebKitWebView* view) {
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
+}
+
+}  // namespace morvenline::framework

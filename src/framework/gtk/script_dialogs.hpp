@@ -1,0 +1,13 @@
+#pragma once
+// The engine's own dialogs of a page (alert, confirm, prompt, leaving the page) as the program's
+// dialogs: titled with the product name, modal to the page's window, and holding the keys while
+// open like every dialog of the program (plugins/modal_dialogs.hpp).
+#include <webkit2/webkit2.h>
+
+#include "app.hpp"
+
+namespace morvenline::framework {
+
+void attach_script_dialogs(App& app, WebKitWebView* view);
+
+}  // namespace morvenline::framework

@@ -1,0 +1,54 @@
+#pragma once
+// What the HTTP plugin's transfers need from the platform: one request/response exchange (no
+// redirect followed) and the cookie jar behind it. libcurl does it on Linux, WinHTTP on Windows;
+// the rest (arguments, scope, redirects, resource ids) is http_client.cpp's, the same on both.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../base/outcome.hpp"
+
+namespace morvenline::framework::http {
+
+constexpr long kDefaultMaxRedirects = 20;
+
+struct Response {
+  long status = 0;
+  std::string status_text;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string url;  // after an exchange: the absolute redirect target, when there is one
+  std::string body;
+};
+
+struct RequestPlan {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  long connect_timeout_ms = 0;
+  long max_redirects = kDefaultMaxRedirects;
+  std::vector<nlohmann::json> allow, deny;
+};
+
+// The platform's connections and cookies, shared by every transfer of a client. Its functions may
+// be called from several worker threads at once.
+struct HttpSession;
+
+std::shared_ptr<HttpSession> open_session();
+
+// Loads the jar from the cookie file (which exists), and writes it back.
+Outcome<Done> load_cookies(HttpSession& session, const std::filesystem::path& file);
+Outcome<Done> save_cookies(HttpSession& session, const std::filesystem::path& file);
+
+// One exchange with `url` (the plan gives the headers and the time-out); "Request cancelled" once
+// `cancelled` is set.
+Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const std::string& url,
+                           const std::string& method, const std::optional<std::string>& body,
+                           const std::atomic<bool>& cancelled);
+
+}  // namespace morvenline::framework::http

@@ -1,0 +1,26 @@
+#pragma once
+// The registry of windows and web views on Win32: creation from the configuration or a page's
+// options, close requests and destruction, with their framework events (the functions of
+// app/window_services.hpp); the web views follow their window's size.
+#include <windows.h>
+
+#include <string>
+
+#include "../app/window_services.hpp"
+#include "app.hpp"
+
+namespace morvenline::framework::webview2 {
+
+// The resource id of the program's icon group.
+inline constexpr int icon_resource_id = 32512;
+
+// Sets the bounds of the web views of a window from its client area.
+void place_webviews(App& app, const std::string& window_label);
+
+// Gives the keyboard focus to the first web view of a window, when the window has it.
+void focus_webview(App& app, const std::string& window_label);
+
+// Physical pixels per logical pixel of a window (of the screen for nullptr).
+double scale_of(HWND window);
+
+}  // namespace morvenline::framework::webview2

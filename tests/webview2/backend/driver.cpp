@@ -1,0 +1,140 @@
+#include "driver.hpp"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "framework/builder.hpp"
+#include "framework/plugins/plugins.hpp"
+#include "host/app_context.hpp"
+#include "host/dispatch.hpp"
+#include "stand_in/stand_in_engine.hpp"
+
+namespace morvenline::webview2_test {
+
+namespace {
+
+constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+
+// The application context is one long construction of static data: a thread with a large stack
+// builds it, as the product's start-up does.
+Outcome<framework::AppContext> build_context() {
+  struct Build {
+    std::optional<Outcome<framework::AppContext>> result;
+  } build;
+  HANDLE thread = CreateThread(
+      nullptr, context_thread_stack,
+      [](void* data) -> DWORD {
+        static_cast<Build*>(data)->result = host::build_app_context();
+        return 0;
+      },
+      &build, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) {
+    return failure<framework::AppContext, std::string>("no thread for the application context");
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  if (!build.result) return failure<framework::AppContext, std::string>("no context was built");
+  return std::move(*build.result);
+}
+
+void write_report(const std::wstring& path, const nlohmann::json& report) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The application's top-level windows on the main thread.
+std::vector<HWND> application_windows() {
+  std::vector<HWND> windows;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (std::wstring(name) == L"MorvenlineWindow")
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// Closes every window the way a user does (its close box); a window whose page keeps it open is
+// destroyed after a while, so that the loop ends.
+void close_every_window(Driver& driver) {
+  driver.on_main([] {
+    for (HWND window : application_windows()) PostMessageW(window, WM_CLOSE, 0, 0);
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  driver.on_main([] {
+    for (HWND window : application_windows()) DestroyWindow(window);
+  });
+}
+
+void drive(framework::App& app, const Scenario& scenario, std::wstring report_path) {
+  Driver driver(app);
+  nlohmann::json report = nlohmann::json::object();
+  try {
+    scenario(driver, report);
+  } catch (const std::exception& e) {
+    report["driver_error"] = e.what();
+  }
+  write_report(report_path, report);
+  try {
+    close_every_window(driver);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the windows did not close: %s\n", e.what());
+    std::fflush(stderr);
+    std::_Exit(4);
+  }
+}
+
+}  // namespace
+
+void Driver::wait_for(const std::string& what, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + step_time_limit;
+  while (!on_main(done)) {
+    if (std::chrono::steady_clock::now() >= end) {
+      throw std::runtime_error("timed out after 20 s waiting for " + what);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void run_scenario(const std::string& name, const std::wstring& report_path, bool complete_later) {
+  const Scenario* scenario = find_scenario(name);
+  if (scenario == nullptr) {
+    write_report(report_path, {{"driver_error", "no scenario " + name}});
+    std::exit(2);
+  }
+  stand_in::engine_behaviour().complete_later = complete_later;
+  auto context = build_context();
+  if (!context.ok()) {
+    write_report(report_path, {{"driver_error", "no application context: " + context.error()}});
+    std::exit(2);
+  }
+  framework::Builder builder;
+  builder.plugins.push_back(framework::make_store_plugin());
+  builder.command_handler = [](framework::InvokeRequest&& request) {
+    return host::dispatch_command(std::move(request));
+  };
+  builder.setup_hook = [scenario, report_path](framework::App& app) {
+    std::thread(drive, std::ref(app), *scenario, report_path).detach();
+    return success<Done>(Done{});
+  };
+  auto ran = framework::run_application(std::move(builder), std::move(context.value()));
+  // run_application returns only when the application could not be built.
+  write_report(report_path, {{"run_error", ran.ok() ? std::string("returned") : ran.error()}});
+  std::exit(3);
+}
+
+}  // namespace morvenline::webview2_test

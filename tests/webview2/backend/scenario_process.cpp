@@ -1,0 +1,89 @@
+#include "scenario_process.hpp"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "driver.hpp"
+#include "stand_in/com_object.hpp"
+
+namespace morvenline::webview2_test {
+
+namespace {
+
+constexpr DWORD scenario_time_limit_ms = 90000;
+constexpr std::string_view scenario_flag = "--scenario=";
+constexpr std::string_view report_flag = "--report=";
+constexpr std::string_view at_once_flag = "--complete-at-once";
+
+std::wstring report_path_for(const std::string& name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return std::wstring(folder) + L"webview2-scenario-" + stand_in::utf16(name) + L"-" +
+         std::to_wstring(GetCurrentProcessId()) + L".json";
+}
+
+}  // namespace
+
+ScenarioRun run_scenario_process(const std::string& name, bool complete_later) {
+  ScenarioRun run;
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring report = report_path_for(name);
+  DeleteFileW(report.c_str());
+  std::wstring command = L"\"" + std::wstring(self) + L"\" " +
+                         stand_in::utf16(std::string(scenario_flag)) + stand_in::utf16(name) +
+                         L" \"" + stand_in::utf16(std::string(report_flag)) + report + L"\"";
+  if (!complete_later) command += L" " + stand_in::utf16(std::string(at_once_flag));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return run;
+  }
+  run.started = true;
+  run.ended = WaitForSingleObject(process.hProcess, scenario_time_limit_ms) == WAIT_OBJECT_0;
+  if (!run.ended) {
+    TerminateProcess(process.hProcess, 99);
+    WaitForSingleObject(process.hProcess, 10000);
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  run.exit_code = code;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::ifstream in(std::filesystem::path(report), std::ios::binary);
+  if (in) {
+    std::stringstream text;
+    text << in.rdbuf();
+    run.report = nlohmann::json::parse(text.str(), nullptr, false);
+    if (run.report.is_discarded()) run.report = {{"driver_error", "unreadable report"}};
+  }
+  in.close();
+  DeleteFileW(report.c_str());
+  return run;
+}
+
+bool run_scenario_if_asked(int argc, char** argv) {
+  std::string name;
+  std::wstring report;
+  bool complete_later = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.substr(0, scenario_flag.size()) == scenario_flag) {
+      name = std::string(arg.substr(scenario_flag.size()));
+    } else if (arg.substr(0, report_flag.size()) == report_flag) {
+      report = stand_in::utf16(std::string(arg.substr(report_flag.size())));
+    } else if (arg == at_once_flag) {
+      complete_later = false;
+    }
+  }
+  if (name.empty() || report.empty()) return false;
+  run_scenario(name, report, complete_later);
+}
+
+}  // namespace morvenline::webview2_test

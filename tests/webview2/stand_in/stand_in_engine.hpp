@@ -1,0 +1,121 @@
+#pragma once
+// A stand-in for the WebView2 engine, for the backend's tests: small COM classes of ours behind the
+// two loader entry points (engine_seam.cpp hands them to the backend in place of the loader). It
+// records what the backend asks of the engine (user data folder, controllers and their bounds,
+// navigations, document scripts, request filters, posted messages, scripts run, settings) and lets
+// a test act as the engine: a request for a URI answered through WebResourceRequested, a page
+// message through WebMessageReceived, a page's window.open(). No page script runs.
+//
+// Everything here is main-thread only, like the engine's own objects.
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "WebView2.h"
+
+namespace morvenline::stand_in {
+
+class WebView;
+class Controller;
+
+struct ResourceFilter {
+  std::string uri;  // with the engine's '*' wildcards
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+};
+
+struct PostedMessage {
+  bool as_json = false;  // PostWebMessageAsJson, else PostWebMessageAsString
+  std::string text;
+};
+
+// One web view as the backend set it up.
+struct WebViewRecord {
+  int number = 0;         // 1, 2, ... in creation order
+  HWND parent = nullptr;  // the window its controller was created in
+  RECT bounds{};
+  bool visible = true;
+  bool closed = false;  // Controller::Close
+  int calls_after_close = 0;
+  std::vector<std::string> navigations;
+  std::vector<std::string> document_scripts;  // AddScriptToExecuteOnDocumentCreated, in order
+  std::vector<ResourceFilter> filters;
+  std::vector<PostedMessage> posted;
+  std::vector<std::string> executed_scripts;
+  std::map<std::string, bool> settings;  // "AreDevToolsEnabled" -> true, as put by the backend
+  std::string source;                    // the document's URI: the last navigation
+  int documents = 0;                     // navigations completed (each a new document)
+  int inspector_opened = 0;
+  Controller* controller = nullptr;
+  WebView* view = nullptr;
+};
+
+struct EngineRecord {
+  std::vector<std::string> browser_folders;    // as given to the environment's creation
+  std::vector<std::string> user_data_folders;  // likewise
+  int environments = 0;
+  std::vector<std::unique_ptr<WebViewRecord>> web_views;
+};
+
+// How the stand-in answers the backend's asynchronous calls.
+struct EngineBehaviour {
+  // Creation of the environment and of controllers completes later, from the message loop (as the
+  // engine does), or at once inside the call.
+  bool complete_later = true;
+  // CreateCoreWebView2EnvironmentWithOptions fails with this, when not S_OK.
+  HRESULT environment_failure = S_OK;
+};
+
+EngineRecord& engine_record();
+EngineBehaviour& engine_behaviour();
+
+// The loader's two entry points, played by the stand-in.
+HRESULT STDAPICALLTYPE create_environment(
+    PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+HRESULT STDAPICALLTYPE browser_version(PCWSTR browser_folder, LPWSTR* version);
+
+// The web view whose controller was created in `parent`, or nullptr.
+WebViewRecord* web_view_in(HWND parent);
+
+// What the backend answered for one request.
+struct ResourceReply {
+  bool filtered = false;  // a filter of the web view matched the URI, so the backend was asked
+  bool answered = false;  // the backend put a response
+  HRESULT handler_result = S_OK;
+  int status = 0;
+  std::string reason;
+  std::vector<std::pair<std::string, std::string>> headers;  // in order
+  std::string body;  // every byte read from the response's stream
+  std::optional<std::string> header(const std::string& name) const;  // case-insensitive
+};
+
+// The page requests `uri`, the way the engine asks for it: only when one of the web view's filters
+// matches, through its WebResourceRequested handlers. A deferral the backend takes is waited for
+// by running the message loop (up to 10 s).
+ResourceReply request_resource(
+    WebViewRecord& web_view, const std::string& uri,
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+    const std::string& method = "GET");
+
+// The page's chrome.webview.postMessage: the document at `source` sent `json` (a JSON text; a
+// JSON string also reads as a plain string). Gives the handlers' first failure, or S_OK.
+HRESULT post_from_page(WebViewRecord& web_view, const std::string& source, const std::string& json);
+
+// The page calls window.open(uri): gives whether the backend handled it (the engine opens a window
+// of its own when not), or nothing when the web view is closed.
+std::optional<bool> open_window_from_page(WebViewRecord& web_view, const std::string& uri);
+
+// How many handlers the backend has subscribed to an event of the web view ("WebMessageReceived",
+// "WebResourceRequested", "NewWindowRequested", ...).
+std::size_t subscribed(const WebViewRecord& web_view, const std::string& event);
+
+// True when the engine's '*' wildcard pattern matches `uri`.
+bool wildcard_match(const std::string& pattern, const std::string& uri);
+
+}  // namespace morvenline::stand_in

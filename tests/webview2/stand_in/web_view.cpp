@@ -1,0 +1,171 @@
+#include "web_view.hpp"
+
+#include "event_args.hpp"
+#include "later.hpp"
+
+namespace morvenline::stand_in {
+
+HRESULT Settings::get(const char* name, BOOL* value) {
+  if (value == nullptr) return E_POINTER;
+  auto found = record_.settings.find(name);
+  // The engine's defaults: everything on.
+  *value = found == record_.settings.end() ? TRUE : (found->second ? TRUE : FALSE);
+  return S_OK;
+}
+
+HRESULT Settings::put(const char* name, BOOL value) {
+  record_.settings[name] = value != FALSE;
+  return S_OK;
+}
+
+bool WebView::usable() {
+  if (!record_.closed) return true;
+  ++record_.calls_after_close;
+  return false;
+}
+
+#define MORVENLINE_CHECK_OPEN() \
+  if (!usable()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
+
+void WebView::close() {
+  navigation_starting.clear();
+  content_loading.clear();
+  navigation_completed.clear();
+  web_message_received.clear();
+  new_window_requested.clear();
+  web_resource_requested.clear();
+}
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
+  MORVENLINE_CHECK_OPEN();
+  if (settings == nullptr) return E_POINTER;
+  if (!settings_) settings_ = Ref<Settings>::adopt(new Settings(record_));
+  settings_->AddRef();
+  *settings = settings_.get();
+  return S_OK;
+}
+
+HRESULT WebView::get_Source(LPWSTR* uri) {
+  MORVENLINE_CHECK_OPEN();
+  return give_text(utf16(record_.source.empty() ? "about:blank" : record_.source), uri);
+}
+
+// The engine starts the navigation at once and reports it from the message loop: starting (which a
+// handler may cancel), then completed.
+HRESULT WebView::Navigate(LPCWSTR uri) {
+  MORVENLINE_CHECK_OPEN();
+  if (uri == nullptr) return E_INVALIDARG;
+  const std::string target = utf8(uri);
+  if (target.find(':') == std::string::npos) return E_INVALIDARG;
+  record_.navigations.push_back(target);
+  const std::uint64_t id = next_navigation_++;
+  Ref<WebView> self(this);
+  later([self, target, id] {
+    WebViewRecord& record = self->record_;
+    if (record.closed) return;
+    Ref<NavigationStartingArgs> starting =
+        Ref<NavigationStartingArgs>::adopt(new NavigationStartingArgs(target, id));
+    self->navigation_starting.fire(static_cast<ICoreWebView2*>(self.get()), starting.get());
+    const bool go = !starting->cancelled();
+    if (go) {
+      record.source = target;
+      Ref<ContentLoadingArgs> loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id));
+      self->content_loading.fire(static_cast<ICoreWebView2*>(self.get()), loading.get());
+    }
+    Ref<NavigationCompletedArgs> completed =
+        Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(go, id));
+    self->navigation_completed.fire(static_cast<ICoreWebView2*>(self.get()), completed.get());
+    if (go) ++record.documents;
+  });
+  return S_OK;
+}
+
+HRESULT WebView::OpenDevToolsWindow() {
+  MORVENLINE_CHECK_OPEN();
+  ++record_.inspector_opened;
+  return S_OK;
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+  MORVENLINE_CHECK_OPEN();
+  if (script == nullptr) return E_INVALIDARG;
+  record_.document_scripts.push_back(utf8(script));
+  if (handler != nullptr) {
+    const std::wstring id = std::to_wstring(record_.document_scripts.size());
+    Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> keep(handler);
+    complete([keep, id] { keep->Invoke(S_OK, id.c_str()); });
+  }
+  return S_OK;
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR script,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+  MORVENLINE_CHECK_OPEN();
+  if (script == nullptr) return E_INVALIDARG;
+  record_.executed_scripts.push_back(utf8(script));
+  if (handler != nullptr) {
+    Ref<ICoreWebView2ExecuteScriptCompletedHandler> keep(handler);
+    complete([keep] { keep->Invoke(S_OK, L"null"); });
+  }
+  return S_OK;
+}
+
+HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
+  MORVENLINE_CHECK_OPEN();
+  if (json == nullptr) return E_INVALIDARG;
+  record_.posted.push_back(PostedMessage{true, utf8(json)});
+  return S_OK;
+}
+
+HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
+  MORVENLINE_CHECK_OPEN();
+  if (text == nullptr) return E_INVALIDARG;
+  record_.posted.push_back(PostedMessage{false, utf8(text)});
+  return S_OK;
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                               const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  MORVENLINE_CHECK_OPEN();
+  if (uri == nullptr) return E_INVALIDARG;
+  record_.filters.push_back(ResourceFilter{utf8(uri), context});
+  return S_OK;
+}
+
+HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri,
+                                                  const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  MORVENLINE_CHECK_OPEN();
+  if (uri == nullptr) return E_INVALIDARG;
+  const std::string text = utf8(uri);
+  for (auto it = record_.filters.begin(); it != record_.filters.end(); ++it) {
+    if (it->uri == text && it->context == context) {
+      record_.filters.erase(it);
+      return S_OK;
+    }
+  }
+  return E_INVALIDARG;
+}
+
+#define MORVENLINE_EVENT(name, list, Handler)                                    \
+  HRESULT WebView::add_##name(Handler* handler, EventRegistrationToken* token) { \
+    MORVENLINE_CHECK_OPEN();                                                     \
+    return list.add(handler, token);                                             \
+  }                                                                              \
+  HRESULT WebView::remove_##name(EventRegistrationToken token) {                 \
+    return list.remove(token);                                                   \
+  }
+
+MORVENLINE_EVENT(NavigationStarting, navigation_starting,
+                 ICoreWebView2NavigationStartingEventHandler)
+MORVENLINE_EVENT(ContentLoading, content_loading, ICoreWebView2ContentLoadingEventHandler)
+MORVENLINE_EVENT(NavigationCompleted, navigation_completed,
+                 ICoreWebView2NavigationCompletedEventHandler)
+MORVENLINE_EVENT(WebMessageReceived, web_message_received,
+                 ICoreWebView2WebMessageReceivedEventHandler)
+MORVENLINE_EVENT(NewWindowRequested, new_window_requested,
+                 ICoreWebView2NewWindowRequestedEventHandler)
+MORVENLINE_EVENT(WebResourceRequested, web_resource_requested,
+                 ICoreWebView2WebResourceRequestedEventHandler)
+
+}  // namespace morvenline::stand_in
