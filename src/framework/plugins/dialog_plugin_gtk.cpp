@@ -2,8 +2,9 @@
 // calling window. Dialogs run without a nested main loop; the reply goes out when one is closed.
 #include <gtk/gtk.h>
 
-#include <memory>
-#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../app_services.hpp"
 #include "dialog_requests.hpp"
@@ -15,18 +16,6 @@ namespace morvenline::framework {
 namespace {
 
 using nlohmann::json;
-
-std::optional<std::string> text_field(const json& object, const char* key) {
-  if (!object.is_object() || !object.contains(key) || !object.at(key).is_string()) {
-    return std::nullopt;
-  }
-  return object.at(key).get<std::string>();
-}
-
-bool flag_field(const json& object, const char* key) {
-  return object.is_object() && object.contains(key) && object.at(key).is_boolean() &&
-         object.at(key).get<bool>();
-}
 
 GtkWindow* parent_of(PluginCall& call) {
   if (!call.app) return nullptr;
@@ -42,21 +31,35 @@ std::string default_title(PluginCall& call, GtkWindow* parent) {
 
 using dialog::Question;
 
+// The reply a dialog owes the page.
 struct Pending {
   Responder responder;
-  Question question;
+  Question question = Question::kMessage;  // of a message dialog
+  bool multiple = false;                   // of a file chooser
   bool answered = false;
 };
 
-void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
+// The pending reply lives as long as the dialog: one destroyed without an answer (its window went
+// away) drops the responder, which rejects the call.
+void on_response(gpointer dialog, GCallback handler, Pending pending) {
+  g_signal_connect_data(
+      dialog, "response", handler, new Pending(std::move(pending)),
+      [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+}
+
+// The pending reply of a response; nothing once one went out.
+Pending* first_answer(gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  if (pending->answered) return;
+  if (pending->answered) return nullptr;
   pending->answered = true;
-  if (pending->question == Question::kMessage) {
-    respond(pending->responder, success(json(nullptr)));
-  } else {
-    respond(pending->responder, success(json(response == GTK_RESPONSE_OK)));
-  }
+  return pending;
+}
+
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
+  Pending* pending = first_answer(data);
+  if (!pending) return;
+  respond(pending->responder,
+          success(dialog::answer(pending->question, response == GTK_RESPONSE_OK)));
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -83,12 +86,8 @@ void show_message(PluginCall& call, Question question) {
   gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label.c_str(), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
-  auto* pending = new Pending{std::move(call.responder), question, false};
-  // The pending reply lives as long as the dialog: one destroyed without an answer (its window
-  // went away) drops the responder, which rejects the call.
-  g_signal_connect_data(
-      dialog, "response", G_CALLBACK(on_message_response), pending,
-      [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags(0));
+  on_response(dialog, G_CALLBACK(on_message_response),
+              Pending{std::move(call.responder), question, false, false});
   // The keys are the dialog's until it goes, however it goes.
   note_dialog_opened();
   g_signal_connect(dialog, "destroy",
@@ -96,19 +95,13 @@ void show_message(PluginCall& call, Question question) {
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void add_filters(GtkFileChooser* chooser, const json& options) {
-  if (!options.contains("filters") || !options.at("filters").is_array()) return;
-  for (const json& entry : options.at("filters")) {
-    if (!entry.is_object()) continue;
+void add_filters(GtkFileChooser* chooser, const std::vector<dialog::FileFilter>& filters) {
+  for (const dialog::FileFilter& entry : filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, text_field(entry, "name").value_or("").c_str());
-    if (entry.contains("extensions") && entry.at("extensions").is_array()) {
-      for (const json& ext : entry.at("extensions")) {
-        if (!ext.is_string()) continue;
-        const std::string pattern =
-            ext.get<std::string>() == "*" ? "*" : "*." + ext.get<std::string>();
-        gtk_file_filter_add_pattern(filter, pattern.c_str());
-      }
+    gtk_file_filter_set_name(filter, entry.name.c_str());
+    for (const std::string& ext : entry.extensions) {
+      const std::string pattern = ext == "*" ? "*" : "*." + ext;
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
     }
     gtk_file_chooser_add_filter(chooser, filter);
   }
@@ -131,16 +124,9 @@ void set_default_path(GtkFileChooser* chooser, const std::string& path, bool sav
   g_free(name);
 }
 
-struct PendingChooser {
-  Responder responder;
-  bool multiple;
-  bool answered = false;
-};
-
 void on_chooser_response(GtkNativeDialog* native, gint response, gpointer data) {
-  auto* pending = static_cast<PendingChooser*>(data);
-  if (pending->answered) return;
-  pending->answered = true;
+  Pending* pending = first_answer(data);
+  if (!pending) return;
   json reply = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
@@ -161,31 +147,22 @@ void on_chooser_response(GtkNativeDialog* native, gint response, gpointer data) 
 }
 
 void show_chooser(PluginCall& call, bool saving) {
-  const json options =
-      call.args.is_object() && call.args.contains("options") && call.args.at("options").is_object()
-          ? call.args.at("options")
-          : json::object();
-  const bool directory = !saving && flag_field(options, "directory");
-  const bool multiple = !saving && flag_field(options, "multiple");
-  GtkFileChooserAction action = saving      ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
+  const dialog::ChooserRequest request = dialog::read_chooser(call.args, saving);
+  GtkFileChooserAction action = saving              ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
   GtkWindow* parent = parent_of(call);
-  const std::string title = text_field(options, "title").value_or(saving ? "Save" : "Open");
-  GtkFileChooserNative* native = gtk_file_chooser_native_new(title.c_str(), parent, action,
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(request.title.c_str(), parent, action,
                                                              saving ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  gtk_file_chooser_set_select_multiple(chooser, multiple);
+  gtk_file_chooser_set_select_multiple(chooser, request.multiple);
   if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  add_filters(chooser, options);
-  if (auto path = text_field(options, "defaultPath")) set_default_path(chooser, *path, saving);
+  add_filters(chooser, request.filters);
+  if (request.default_path) set_default_path(chooser, *request.default_path, saving);
 
-  auto* pending = new PendingChooser{std::move(call.responder), multiple, false};
-  g_signal_connect_data(
-      native, "response", G_CALLBACK(on_chooser_response), pending,
-      [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
-      GConnectFlags(0));
+  on_response(native, G_CALLBACK(on_chooser_response),
+              Pending{std::move(call.responder), Question::kMessage, request.multiple, false});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

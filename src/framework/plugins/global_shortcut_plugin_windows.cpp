@@ -5,14 +5,11 @@
 // let go (a hot key takes its key from every window, the dialog's too) and taken again after.
 #include <windows.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "../app_services.hpp"
-#include "modal_dialogs.hpp"
 #include "plugins.hpp"
-#include "shortcut_requests.hpp"
+#include "shortcut_registry.hpp"
 #include "shortcut_virtual_key_windows.hpp"
 #include "text_windows.hpp"
 
@@ -20,71 +17,40 @@ namespace morvenline::framework {
 
 namespace {
 
-using nlohmann::json;
-using shortcut::HotKey;
-using shortcut::Shortcut;
+using shortcut::Registration;
 using shortcut::WantedShortcut;
 
 constexpr UINT_PTR kReleaseTimer = 1;
 constexpr UINT kReleasePollMs = 15;
 constexpr wchar_t kWindowClass[] = L"MorvenlineGlobalShortcuts";
 
-struct Registration {
-  WantedShortcut key;
-  HotKey hot_key;
-  int id = 0;         // the hot key's id on the plugin's window
-  bool held = false;  // registered with the system right now
-  App* app = nullptr;
-  std::string webview_label;
-  std::uint64_t channel = 0;
-  bool pressed = false;
-};
-
 struct ShortcutState {
+  shortcut::Registry registry;
   HWND window = nullptr;
-  int next_id = 1;
-  bool dialog_open = false;
-  std::vector<Registration> registrations;
 };
-
-Registration* find(ShortcutState& state, const Shortcut& shortcut) {
-  for (Registration& reg : state.registrations) {
-    if (reg.key.shortcut == shortcut) return &reg;
-  }
-  return nullptr;
-}
-
-void send(const Registration& reg, bool pressed) {
-  // The page's reaction may change the registrations: copy what the send needs first.
-  App* app = reg.app;
-  const std::string webview = reg.webview_label;
-  const std::uint64_t channel = reg.channel;
-  const json payload = shortcut::shortcut_event(reg.key, pressed);
-  send_to_channel(*app, webview, channel, payload);
-}
 
 void on_hot_key(ShortcutState& state, int id) {
-  for (Registration& reg : state.registrations) {
+  for (Registration& reg : state.registry.registrations) {
     if (reg.id != id) continue;
-    if (reg.pressed || state.dialog_open) return;  // a repeat of a key held down
+    if (reg.pressed || state.registry.held_back) return;  // a repeat of a key held down
     reg.pressed = true;
     SetTimer(state.window, kReleaseTimer, kReleasePollMs, nullptr);
-    send(reg, true);
+    shortcut::send_event(reg, true);
     return;
   }
 }
 
 void on_release_timer(ShortcutState& state) {
   bool still_down = false;
-  for (std::size_t i = 0; i < state.registrations.size(); ++i) {
-    Registration& reg = state.registrations[i];
+  for (std::size_t i = 0; i < state.registry.registrations.size(); ++i) {
+    Registration& reg = state.registry.registrations[i];
     if (!reg.pressed) continue;
-    if (GetAsyncKeyState(static_cast<int>(reg.hot_key.virtual_key)) & 0x8000) {
+    if (GetAsyncKeyState(static_cast<int>(reg.platform.code)) & 0x8000) {
       still_down = true;
       continue;
     }
     reg.pressed = false;
-    send(reg, false);
+    shortcut::send_event(reg, false);
     // The page may have removed registrations: look again from the start on the next tick.
     still_down = true;
     break;
@@ -126,10 +92,9 @@ Outcome<Done> open_window(ShortcutState& state) {
   return success(Done{});
 }
 
-Outcome<Done> take(ShortcutState& state, Registration& reg) {
-  if (RegisterHotKey(state.window, reg.id, reg.hot_key.modifiers | MOD_NOREPEAT,
-                     reg.hot_key.virtual_key)) {
-    reg.held = true;
+Outcome<Done> take(ShortcutState& state, const Registration& reg) {
+  if (RegisterHotKey(state.window, reg.id, reg.platform.modifiers | MOD_NOREPEAT,
+                     reg.platform.code)) {
     return success(Done{});
   }
   const DWORD error = GetLastError();
@@ -140,139 +105,34 @@ Outcome<Done> take(ShortcutState& state, Registration& reg) {
                        windows_text::error_text(error));
 }
 
-void let_go(ShortcutState& state, Registration& reg) {
-  if (reg.held) UnregisterHotKey(state.window, reg.id);
-  reg.held = false;
-  reg.pressed = false;
-}
-
-Outcome<json> do_register(ShortcutState& state, PluginCall& call) {
-  auto request = shortcut::read_register(
-      call.args, [&](const Shortcut& shortcut) { return find(state, shortcut) != nullptr; });
-  if (!request.ok()) return failure<json>(request.error());
-  std::vector<Registration> wanted;
-  for (const WantedShortcut& key : request.value().shortcuts) {
-    auto hot_key = shortcut::hot_key_of(key.shortcut);
-    if (!hot_key) return failure<json>("no key on this keyboard for shortcut " + key.text);
-    Registration reg;
-    reg.key = key;
-    reg.hot_key = *hot_key;
-    reg.app = call.app;
-    reg.webview_label = call.webview_label;
-    reg.channel = request.value().channel;
-    wanted.push_back(std::move(reg));
+Outcome<shortcut::PlatformKey> key_of(const WantedShortcut& key) {
+  auto hot_key = shortcut::hot_key_of(key.shortcut);
+  if (!hot_key) {
+    return failure<shortcut::PlatformKey>("no key on this keyboard for shortcut " + key.text);
   }
-  auto opened = open_window(state);
-  if (!opened.ok()) return failure<json>(opened.error());
-  for (Registration& reg : wanted) reg.id = state.next_id++;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    auto taken = take(state, wanted[i]);
-    if (!taken.ok()) {
-      for (std::size_t j = 0; j < i; ++j) let_go(state, wanted[j]);
-      return failure<json>(taken.error());
-    }
-  }
-  // While a dialog is open the key is only checked: it is taken once the dialog closes.
-  if (state.dialog_open) {
-    for (Registration& reg : wanted) let_go(state, reg);
-  }
-  for (Registration& reg : wanted) state.registrations.push_back(std::move(reg));
-  return success(json(nullptr));
-}
-
-void remove_registration(ShortcutState& state, const Shortcut& shortcut) {
-  for (auto it = state.registrations.begin(); it != state.registrations.end(); ++it) {
-    if (it->key.shortcut == shortcut) {
-      let_go(state, *it);
-      state.registrations.erase(it);
-      return;
-    }
-  }
-}
-
-Outcome<json> do_unregister(ShortcutState& state, PluginCall& call) {
-  auto shortcuts = shortcut::read_unregister(call.args);
-  if (!shortcuts.ok()) return failure<json>(shortcuts.error());
-  for (const Shortcut& shortcut : shortcuts.value()) remove_registration(state, shortcut);
-  return success(json(nullptr));
-}
-
-void unregister_everything(ShortcutState& state) {
-  while (!state.registrations.empty()) {
-    remove_registration(state, state.registrations.front().key.shortcut);
-  }
-}
-
-Outcome<json> do_is_registered(ShortcutState& state, PluginCall& call) {
-  auto shortcut = shortcut::read_is_registered(call.args);
-  if (!shortcut.ok()) return failure<json>(shortcut.error());
-  return success(json(find(state, shortcut.value()) != nullptr));
-}
-
-// A dialog of the program opened: its keys go to it. A key whose press a page has seen gets its
-// release now, so that no page waits for one.
-void hold_back(ShortcutState& state) {
-  if (state.dialog_open) return;
-  state.dialog_open = true;
-  if (state.window) KillTimer(state.window, kReleaseTimer);
-  for (std::size_t i = 0; i < state.registrations.size(); ++i) {
-    Registration& reg = state.registrations[i];
-    const bool pressed = reg.pressed;
-    let_go(state, reg);
-    if (pressed) send(reg, false);
-  }
-}
-
-// The last dialog closed: the keys are taken again. One that another program took meanwhile stays
-// registered for the page but delivers nothing; that is reported.
-void take_back(ShortcutState& state) {
-  if (!state.dialog_open) return;
-  state.dialog_open = false;
-  for (Registration& reg : state.registrations) {
-    if (reg.held) continue;
-    auto taken = take(state, reg);
-    if (!taken.ok()) {
-      std::fprintf(stderr, "global shortcut: after a dialog closed, %s\n", taken.error().c_str());
-    }
-  }
+  return success(shortcut::PlatformKey{hot_key->virtual_key, hot_key->modifiers});
 }
 
 }  // namespace
 
 Plugin make_global_shortcut_plugin() {
   auto state = std::make_shared<ShortcutState>();
-  std::weak_ptr<ShortcutState> weak = state;
-  watch_dialogs([weak](bool open) {
-    auto locked = weak.lock();
-    if (!locked) return;
-    if (open) {
-      hold_back(*locked);
-    } else {
-      take_back(*locked);
-    }
-  });
-  Plugin plugin;
-  plugin.name = "global-shortcut";
-  plugin.commands["register"] = [state](PluginCall& call) {
-    respond(call.responder, do_register(*state, call));
+  // The grabber lives in the state it points to.
+  ShortcutState* self = state.get();
+  shortcut::KeyGrabber& grabber = state->registry.grabber;
+  grabber.key_of = key_of;
+  grabber.open = [self] { return open_window(*self); };
+  grabber.grab = [self](const Registration& reg) { return take(*self, reg); };
+  grabber.let_go = [self](const Registration& reg) { UnregisterHotKey(self->window, reg.id); };
+  grabber.hold_back = [self] {
+    if (self->window) KillTimer(self->window, kReleaseTimer);
   };
-  plugin.commands["unregister"] = [state](PluginCall& call) {
-    respond(call.responder, do_unregister(*state, call));
+  grabber.close = [self] {
+    if (self->window) DestroyWindow(self->window);
+    self->window = nullptr;
   };
-  plugin.commands["unregister_all"] = [state](PluginCall& call) {
-    unregister_everything(*state);
-    respond(call.responder, success(json(nullptr)));
-  };
-  plugin.commands["is_registered"] = [state](PluginCall& call) {
-    respond(call.responder, do_is_registered(*state, call));
-  };
-  plugin.on_exit = [state](App&) {
-    watch_dialogs(nullptr);
-    unregister_everything(*state);
-    if (state->window) DestroyWindow(state->window);
-    state->window = nullptr;
-  };
-  return plugin;
+  return shortcut::make_shortcut_plugin(
+      std::shared_ptr<shortcut::Registry>(state, &state->registry));
 }
 
 }  // namespace morvenline::framework

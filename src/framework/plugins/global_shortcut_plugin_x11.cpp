@@ -14,10 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "../app_services.hpp"
-#include "modal_dialogs.hpp"
 #include "plugins.hpp"
-#include "shortcut_requests.hpp"
+#include "shortcut_registry.hpp"
 #include "shortcut_text.hpp"
 
 #ifdef GDK_WINDOWING_X11
@@ -28,28 +26,14 @@ namespace morvenline::framework {
 
 namespace {
 
-using nlohmann::json;
-using shortcut::Shortcut;
-
-struct Registration {
-  Shortcut shortcut;
-  std::string text;  // as the page wrote it; events carry it back
-  KeyCode keycode = 0;
-  unsigned int mask = 0;  // X modifier mask of the shortcut
-  App* app = nullptr;
-  std::string webview_label;
-  std::uint64_t channel = 0;
-  bool pressed = false;
-};
+using shortcut::Registration;
 
 struct ShortcutState {
+  shortcut::Registry registry;
   Display* display = nullptr;
   guint watch = 0;
   unsigned int numlock_mask = Mod2Mask;
   bool detectable_repeat = false;
-  // A dialog of the program is open: no key is grabbed and nothing is delivered.
-  bool held_back = false;
-  std::vector<Registration> registrations;
 };
 
 // The X error seen while a grab is being checked; X reports errors through one handler per process.
@@ -93,35 +77,22 @@ std::vector<unsigned int> lock_variants(const ShortcutState& state) {
   return {0u, LockMask, state.numlock_mask, LockMask | state.numlock_mask};
 }
 
-void send_state(Registration& reg, const char* what) {
-  const json payload =
-      shortcut::shortcut_event({reg.shortcut, reg.text}, std::string_view(what) == "Pressed");
-  // The page's reaction may change the registrations: copy what the send needs first.
-  App* app = reg.app;
-  std::string webview = reg.webview_label;
-  std::uint64_t channel = reg.channel;
-  send_to_channel(*app, webview, channel, payload);
-}
-
 void handle_event(ShortcutState& state, const XEvent& event) {
   if (event.type != KeyPress && event.type != KeyRelease) return;
-  if (state.held_back) return;
+  if (state.registry.held_back) return;
   const XKeyEvent& key = event.xkey;
   const unsigned int relevant = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
-  for (Registration& reg : state.registrations) {
-    if (reg.keycode != key.keycode) continue;
-    const char* what = nullptr;
+  for (Registration& reg : state.registry.registrations) {
+    if (reg.platform.code != key.keycode) continue;
     if (event.type == KeyPress) {
-      if ((key.state & relevant) != reg.mask) continue;
+      if ((key.state & relevant) != reg.platform.modifiers) continue;
       if (reg.pressed) return;  // a repeat of a key held down
       reg.pressed = true;
-      what = "Pressed";
     } else {
       if (!reg.pressed) continue;
       reg.pressed = false;
-      what = "Released";
     }
-    send_state(reg, what);
+    shortcut::send_event(reg, event.type == KeyPress);
     return;
   }
 }
@@ -171,10 +142,10 @@ Outcome<Done> open_display(ShortcutState& state) {
   return success(Done{});
 }
 
-void ungrab(ShortcutState& state, KeyCode keycode, unsigned int mask) {
+void ungrab(ShortcutState& state, const Registration& reg) {
   Window root = DefaultRootWindow(state.display);
   for (unsigned int extra : lock_variants(state)) {
-    XUngrabKey(state.display, keycode, mask | extra, root);
+    XUngrabKey(state.display, reg.platform.code, reg.platform.modifiers | extra, root);
   }
   XSync(state.display, False);
 }
@@ -186,8 +157,8 @@ Outcome<Done> grab(ShortcutState& state, const Registration& reg) {
   g_grab_error = 0;
   g_previous_handler = XSetErrorHandler(on_x_error);
   for (unsigned int extra : lock_variants(state)) {
-    XGrabKey(state.display, reg.keycode, reg.mask | extra, root, False, GrabModeAsync,
-             GrabModeAsync);
+    XGrabKey(state.display, reg.platform.code, reg.platform.modifiers | extra, root, False,
+             GrabModeAsync, GrabModeAsync);
   }
   XSync(state.display, False);
   XSetErrorHandler(g_previous_handler);
@@ -195,159 +166,49 @@ Outcome<Done> grab(ShortcutState& state, const Registration& reg) {
   g_checked_display = nullptr;
   g_previous_handler = nullptr;
   if (error == 0) return success(Done{});
-  ungrab(state, reg.keycode, reg.mask);
+  ungrab(state, reg);
   if (error == BadAccess) {
-    return failure<Done>("shortcut " + reg.text + " is already taken by another application");
+    return failure<Done>("shortcut " + reg.key.text + " is already taken by another application");
   }
   char text[256] = {0};
   XGetErrorText(state.display, error, text, sizeof text);
-  return failure<Done>("failed to register shortcut " + reg.text + ": " + text);
+  return failure<Done>("failed to register shortcut " + reg.key.text + ": " + text);
 }
 
-Registration* find(ShortcutState& state, const Shortcut& shortcut) {
-  for (Registration& reg : state.registrations) {
-    if (reg.shortcut == shortcut) return &reg;
-  }
-  return nullptr;
-}
-
-Outcome<json> do_register(ShortcutState& state, PluginCall& call) {
-  auto request = shortcut::read_register(
-      call.args, [&](const Shortcut& shortcut) { return find(state, shortcut) != nullptr; });
-  if (!request.ok()) return failure<json>(request.error());
-  std::vector<Registration> wanted;
-  for (const shortcut::WantedShortcut& key : request.value().shortcuts) {
-    Registration reg;
-    reg.shortcut = key.shortcut;
-    reg.text = key.text;
-    reg.mask = x_mask(reg.shortcut.modifiers);
-    reg.app = call.app;
-    reg.webview_label = call.webview_label;
-    reg.channel = request.value().channel;
-    wanted.push_back(std::move(reg));
-  }
+// The display is opened by the first registration: the key codes are the display's.
+Outcome<shortcut::PlatformKey> key_of(ShortcutState& state, const shortcut::WantedShortcut& key) {
   auto opened = open_display(state);
-  if (!opened.ok()) return failure<json>(opened.error());
-  std::vector<Registration> grabbed;
-  for (Registration& reg : wanted) {
-    reg.keycode = XKeysymToKeycode(state.display, reg.shortcut.keysym);
-    Outcome<Done> taken = reg.keycode == 0
-                              ? failure<Done>("no key on this keyboard for shortcut " + reg.text)
-                              : grab(state, reg);
-    if (!taken.ok()) {
-      for (const Registration& done : grabbed) ungrab(state, done.keycode, done.mask);
-      return failure<json>(taken.error());
-    }
-    grabbed.push_back(reg);
+  if (!opened.ok()) return failure<shortcut::PlatformKey>(opened.error());
+  const KeyCode keycode = XKeysymToKeycode(state.display, key.shortcut.keysym);
+  if (keycode == 0) {
+    return failure<shortcut::PlatformKey>("no key on this keyboard for shortcut " + key.text);
   }
-  // While a dialog is open the key is only checked: it is taken once the dialog closes.
-  if (state.held_back) {
-    for (const Registration& reg : grabbed) ungrab(state, reg.keycode, reg.mask);
-  }
-  for (Registration& reg : grabbed) state.registrations.push_back(std::move(reg));
-  drain(state);
-  return success(json(nullptr));
+  return success(shortcut::PlatformKey{keycode, x_mask(key.shortcut.modifiers)});
 }
 
-void remove_registration(ShortcutState& state, const Shortcut& shortcut) {
-  for (auto it = state.registrations.begin(); it != state.registrations.end(); ++it) {
-    if (it->shortcut == shortcut) {
-      ungrab(state, it->keycode, it->mask);
-      state.registrations.erase(it);
-      return;
-    }
-  }
-}
-
-Outcome<json> do_unregister(ShortcutState& state, PluginCall& call) {
-  auto parsed = shortcut::read_unregister(call.args);
-  if (!parsed.ok()) return failure<json>(parsed.error());
-  for (const Shortcut& shortcut : parsed.value()) remove_registration(state, shortcut);
-  drain(state);
-  return success(json(nullptr));
-}
-
-// A dialog of the program opened: its keys go to it. A key whose press a page has seen gets its
-// release now, so that no page waits for one; what was queued meanwhile is dropped.
-void hold_back(ShortcutState& state) {
-  if (state.held_back) return;
-  state.held_back = true;
-  for (std::size_t i = 0; i < state.registrations.size(); ++i) {
-    Registration& reg = state.registrations[i];
-    if (!reg.pressed) continue;
-    reg.pressed = false;
-    send_state(reg, "Released");
-  }
+void close_display(ShortcutState& state) {
   if (!state.display) return;
-  for (const Registration& reg : state.registrations) ungrab(state, reg.keycode, reg.mask);
-  drain(state);
-}
-
-// The last dialog closed: the keys are taken again. One that another program took meanwhile stays
-// registered for the page but delivers nothing; that is reported.
-void take_back(ShortcutState& state) {
-  if (!state.held_back) return;
-  drain(state);
-  state.held_back = false;
-  if (!state.display) return;
-  for (Registration& reg : state.registrations) {
-    reg.pressed = false;
-    auto taken = grab(state, reg);
-    if (!taken.ok()) {
-      std::fprintf(stderr, "global shortcut: after a dialog closed, %s\n", taken.error().c_str());
-    }
-  }
-}
-
-void unregister_everything(ShortcutState& state) {
-  while (!state.registrations.empty()) {
-    remove_registration(state, state.registrations.front().shortcut);
-  }
-  drain(state);
-}
-
-Outcome<json> do_is_registered(ShortcutState& state, PluginCall& call) {
-  auto parsed = shortcut::read_is_registered(call.args);
-  if (!parsed.ok()) return failure<json>(parsed.error());
-  return success(json(find(state, parsed.value()) != nullptr));
+  if (state.watch) g_source_remove(state.watch);
+  state.watch = 0;
+  XCloseDisplay(state.display);
+  state.display = nullptr;
 }
 
 }  // namespace
 
 Plugin make_global_shortcut_plugin() {
   auto state = std::make_shared<ShortcutState>();
-  watch_dialogs([state](bool open) {
-    if (open) {
-      hold_back(*state);
-    } else {
-      take_back(*state);
-    }
-  });
-  Plugin plugin;
-  plugin.name = "global-shortcut";
-  plugin.commands["register"] = [state](PluginCall& call) {
-    respond(call.responder, do_register(*state, call));
-  };
-  plugin.commands["unregister"] = [state](PluginCall& call) {
-    respond(call.responder, do_unregister(*state, call));
-  };
-  plugin.commands["unregister_all"] = [state](PluginCall& call) {
-    unregister_everything(*state);
-    respond(call.responder, success(json(nullptr)));
-  };
-  plugin.commands["is_registered"] = [state](PluginCall& call) {
-    respond(call.responder, do_is_registered(*state, call));
-  };
-  plugin.on_exit = [state](App&) {
-    watch_dialogs(nullptr);
-    if (!state->display) return;
-    unregister_everything(*state);
-    if (state->watch) g_source_remove(state->watch);
-    state->watch = 0;
-    XCloseDisplay(state->display);
-    state->display = nullptr;
-  };
-  return plugin;
+  // The grabber lives in the state it points to.
+  ShortcutState* self = state.get();
+  shortcut::KeyGrabber& grabber = state->registry.grabber;
+  grabber.key_of = [self](const shortcut::WantedShortcut& key) { return key_of(*self, key); };
+  grabber.open = [self] { return open_display(*self); };
+  grabber.grab = [self](const Registration& reg) { return grab(*self, reg); };
+  grabber.let_go = [self](const Registration& reg) { ungrab(*self, reg); };
+  grabber.drain = [self] { drain(*self); };
+  grabber.close = [self] { close_display(*self); };
+  return shortcut::make_shortcut_plugin(
+      std::shared_ptr<shortcut::Registry>(state, &state->registry));
 }
 
 }  // namespace morvenline::framework

@@ -1,6 +1,7 @@
 #include "text.hpp"
 
 #include <cstdio>
+#include <cstring>
 
 namespace morvenline::framework::webview2 {
 
@@ -28,6 +29,15 @@ std::string take_engine_text(LPWSTR text) {
   std::string out = narrow(text);
   CoTaskMemFree(text);
   return out;
+}
+
+HRESULT give_engine_text(const std::wstring& text, LPWSTR* out) {
+  if (out == nullptr) return E_POINTER;
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (*out == nullptr) return E_OUTOFMEMORY;
+  std::memcpy(*out, text.c_str(), bytes);
+  return S_OK;
 }
 
 std::string failed_step(const std::string& step, HRESULT result) {

@@ -1,26 +1,28 @@
 #pragma once
-// The plumbing every class of the stand-in engine shares: reference counting, QueryInterface over
-// the interfaces a class implements (by the header's IID_ constants: MinGW has no __uuidof), the
-// lists of event handlers a page or the backend subscribed, and text handed out in COM memory.
+// The plumbing every class of the stand-in engine shares: the backend's reference counting and
+// QueryInterface over the interface a class implements (by the header's IID_ constants: MinGW has
+// no __uuidof), the lists of event handlers a page or the backend subscribed, and the backend's
+// texts.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "WebView2.h"
+#include "webview2/com_handler.hpp"
+#include "webview2/text.hpp"
 
 namespace morvenline::stand_in {
 
 template <typename Interface>
 struct InterfaceId;
 
-#define MORVENLINE_STAND_IN_IID(Interface)              \
-  template <>                                           \
-  struct InterfaceId<Interface> {                       \
-    static const IID& get() { return IID_##Interface; } \
+#define MORVENLINE_STAND_IN_IID(Interface)               \
+  template <>                                            \
+  struct InterfaceId<Interface> {                        \
+    static constexpr const IID& value = IID_##Interface; \
   }
 
 MORVENLINE_STAND_IN_IID(ICoreWebView2Environment);
@@ -53,34 +55,16 @@ MORVENLINE_STAND_IN_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandl
     return E_NOTIMPL;                                    \
   }
 
-// One COM object implementing Interface (and IUnknown). Created with one reference.
+// One COM object implementing Interface (and IUnknown), on the backend's reference counting.
+// Created with one reference; the last Release deletes the class that derives from it.
 template <typename Interface>
-class ComObject : public Interface {
+class ComObject : public framework::webview2::ComObject<ComObject<Interface>, Interface,
+                                                        InterfaceId<Interface>::value> {
  public:
   ComObject() = default;
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
   virtual ~ComObject() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, InterfaceId<Interface>::get())) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
 };
 
 // Holds one reference to a COM object.
@@ -159,11 +143,15 @@ class Handlers {
   std::size_t removed_ = 0;
 };
 
-// UTF-8 and UTF-16 both ways; a null pointer reads as an empty text.
-std::string utf8(const wchar_t* text);
-std::wstring utf16(const std::string& text);
+// UTF-8 and UTF-16 both ways, as the backend converts them; a null pointer reads as an empty text.
+inline std::string utf8(const wchar_t* text) {
+  return text == nullptr ? std::string() : framework::webview2::narrow(text);
+}
+inline std::wstring utf16(const std::string& text) {
+  return framework::webview2::widen(text);
+}
 
 // A copy of `text` in COM task memory, which the receiver frees with CoTaskMemFree.
-HRESULT give_text(const std::wstring& text, LPWSTR* out);
+using framework::webview2::give_engine_text;
 
 }  // namespace morvenline::stand_in

@@ -170,7 +170,7 @@ HRESULT STDAPICALLTYPE browser_version(PCWSTR, LPWSTR* version) {
     *version = nullptr;
     return engine_behaviour().environment_failure;
   }
-  return give_text(L"131.0.0.0 stand-in", version);
+  return give_engine_text(L"131.0.0.0 stand-in", version);
 }
 
 WebViewRecord* web_view_in(HWND parent) {

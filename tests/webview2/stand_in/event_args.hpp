@@ -10,7 +10,9 @@ namespace morvenline::stand_in {
 class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
  public:
   NavigationStartingArgs(std::string uri, std::uint64_t id) : uri_(std::move(uri)), id_(id) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_text(utf16(uri_), uri); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return no(value); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return no(value); }
   MORVENLINE_NOT_USED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
@@ -88,7 +90,9 @@ class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEve
 class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   explicit NewWindowArgs(std::string uri) : uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_text(utf16(uri_), uri); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   MORVENLINE_NOT_USED(put_NewWindow, ICoreWebView2*)
   MORVENLINE_NOT_USED(get_NewWindow, ICoreWebView2**)
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
@@ -121,10 +125,10 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
   WebMessageArgs(std::string source, std::string json, std::optional<std::string> text)
       : source_(std::move(source)), json_(std::move(json)), text_(std::move(text)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
-    return give_text(utf16(source_), value);
+    return give_engine_text(utf16(source_), value);
   }
   HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
-    return give_text(utf16(json_), value);
+    return give_engine_text(utf16(json_), value);
   }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
     if (value == nullptr) return E_POINTER;
@@ -132,7 +136,7 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
       *value = nullptr;
       return E_INVALIDARG;  // the engine's answer for a message that is not a string
     }
-    return give_text(utf16(*text_), value);
+    return give_engine_text(utf16(*text_), value);
   }
 
  private:

@@ -30,7 +30,7 @@ HRESULT give_header(const HeaderList& headers, LPCWSTR name, LPWSTR* value) {
     *value = nullptr;
     return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
   }
-  return give_text(utf16(*found), value);
+  return give_engine_text(utf16(*found), value);
 }
 
 HRESULT says_whether(const HeaderList& headers, LPCWSTR name, BOOL* value) {
@@ -75,9 +75,9 @@ HeaderList parse_header_lines(const std::string& text) {
 HRESULT HeaderIterator::GetCurrentHeader(LPWSTR* name, LPWSTR* value) {
   if (name == nullptr || value == nullptr) return E_POINTER;
   if (at_ >= headers_.size()) return static_cast<HRESULT>(0x8000000BL);  // E_BOUNDS
-  HRESULT hr = give_text(utf16(headers_[at_].first), name);
+  HRESULT hr = give_engine_text(utf16(headers_[at_].first), name);
   if (FAILED(hr)) return hr;
-  return give_text(utf16(headers_[at_].second), value);
+  return give_engine_text(utf16(headers_[at_].second), value);
 }
 
 HRESULT HeaderIterator::get_HasCurrentHeader(BOOL* has) {
@@ -172,7 +172,7 @@ HRESULT Response::put_StatusCode(int status) {
   return S_OK;
 }
 HRESULT Response::get_ReasonPhrase(LPWSTR* reason) {
-  return give_text(utf16(reason_), reason);
+  return give_engine_text(utf16(reason_), reason);
 }
 HRESULT Response::put_ReasonPhrase(LPCWSTR reason) {
   reason_ = utf8(reason);

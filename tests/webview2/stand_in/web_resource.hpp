@@ -50,10 +50,12 @@ class ResponseHeaders final : public ComObject<ICoreWebView2HttpResponseHeaders>
 class Request final : public ComObject<ICoreWebView2WebResourceRequest> {
  public:
   Request(std::string uri, std::string method);
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_text(utf16(uri_), uri); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   MORVENLINE_NOT_USED(put_Uri, LPCWSTR)
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
-    return give_text(utf16(method_), method);
+    return give_engine_text(utf16(method_), method);
   }
   MORVENLINE_NOT_USED(put_Method, LPCWSTR)
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {

@@ -47,7 +47,7 @@ HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
 
 HRESULT WebView::get_Source(LPWSTR* uri) {
   MORVENLINE_CHECK_OPEN();
-  return give_text(utf16(record_.source.empty() ? "about:blank" : record_.source), uri);
+  return give_engine_text(utf16(record_.source.empty() ? "about:blank" : record_.source), uri);
 }
 
 // The engine starts the navigation at once and reports it from the message loop: starting (which a
