@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -177,6 +178,36 @@ class SingleCopyTest(DesktopCase):
         third = self.start()
         self.assertIsNotNone(self.display.wait_for_window("Morvenline"), "the next start showed no window")
         self.assertIsNone(third.process.poll(), "the next start ended")
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root and setpriv to hold the name as another user")
+    def test_a_name_held_by_another_user_does_not_stop_the_start(self):
+        # The session's abstract socket name, made as the program makes it: the identifier, the
+        # user, the display without its screen, and a hash of the runtime folder.
+        runtime = self.display.env.get("XDG_RUNTIME_DIR", "").encode()
+        digest = 14695981039346656037
+        for byte in runtime:
+            digest = ((digest ^ byte) * 1099511628211) % 2**64
+        name = f"com.morvenline.pc/{os.getuid()}/{self.display.name}/{digest:016x}"
+        holder = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", sys.executable, "-c",
+             "import socket, sys, time\n"
+             "s = socket.socket(socket.AF_UNIX)\n"
+             "s.bind(b'\\0' + sys.argv[1].encode()); s.listen(4); print('held', flush=True)\n"
+             "while True:\n"
+             "    c, _ = s.accept(); c.sendall(b'ok\\n'); c.close()\n", name],
+            stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+
+        # Another user's program that answers like a copy neither takes this user's start away
+        # nor is asked to present anything.
+        app = self.start()
+        self.assertIsNotNone(self.display.wait_for_window("Morvenline"),
+                             "the start ended on another user's answer")
+        self.assertIsNone(app.process.poll(), "the start ended on another user's answer")
+        app.stop()
+        self.assertIn("held by another user's program", app.output[1])
 
 
 class BridgeTest(DesktopCase):

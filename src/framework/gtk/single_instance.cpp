@@ -114,6 +114,14 @@ std::string read_line(int fd, int wait_ms) {
   return line;
 }
 
+// Abstract names carry no file permissions: any user of the machine can bind or reach one. Only a
+// peer of this user counts, on either side of the call.
+bool peer_is_this_user(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
+
 void present_when_ready() {
   std::lock_guard lock(g_mutex);
   if (!g_present) {
@@ -132,14 +140,14 @@ void answer_forever(int listener) {
                    std::strerror(errno));
       return;
     }
-    const bool asked = read_line(fd, 1000) == request;
+    const bool asked = peer_is_this_user(fd) && read_line(fd, 1000) == request;
     if (asked) write_all(fd, reply, sizeof reply - 1);
     close(fd);
     if (asked) present_when_ready();
   }
 }
 
-enum class Call { kAnswered, kNobody, kNoAnswer };
+enum class Call { kAnswered, kNobody, kNoAnswer, kStranger };
 
 Call call_running_copy(const sockaddr_un& address, socklen_t length) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -147,6 +155,10 @@ Call call_running_copy(const sockaddr_un& address, socklen_t length) {
   if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
     close(fd);
     return Call::kNobody;
+  }
+  if (!peer_is_this_user(fd)) {
+    close(fd);
+    return Call::kStranger;
   }
   const bool answered =
       write_all(fd, request, sizeof request - 1) && read_line(fd, answer_wait_ms) == reply;
@@ -182,6 +194,11 @@ bool hand_over_to_running_copy(const std::string& identifier) {
         std::fprintf(stderr,
                      "another copy of the program runs in this session but does not answer; "
                      "starting a second one\n");
+        return false;
+      case Call::kStranger:
+        std::fprintf(stderr,
+                     "single copy: the session's name is held by another user's program; "
+                     "starting without it\n");
         return false;
       case Call::kNobody:
         break;
