@@ -116,41 +116,9 @@ Call call(App& app, framework::Plugin& plugin, const std::string& command,
   return result;
 }
 
-// Wine starts a Unix program given by its path on the Z: drive, but gives no handle to wait on:
-// a shell that is waited for leaves a file behind when it is done.
-bool unix_shell(const std::string& script) {
-  std::string quoted;
-  for (char c : script) {
-    if (c == '"') quoted += '\\';
-    quoted += c;
-  }
-  std::wstring line = L"Z:\\bin\\sh -c \"" + framework::windows_text::wide(quoted) + L"\"";
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return false;
-  }
-  if (process.hThread) CloseHandle(process.hThread);
-  if (process.hProcess) CloseHandle(process.hProcess);
-  return true;
-}
-
 bool unix_shell_and_wait(const std::string& script) {
-  static int count = 0;
-  const std::string name =
-      "morvenline-shell-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-  const std::wstring marker = L"Z:\\tmp\\" + framework::windows_text::wide(name);
-  if (!unix_shell(script + "; : > /tmp/" + name)) return false;
-  const bool ended = pump_until(
-      [&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000);
-  DeleteFileW(marker.c_str());
-  return ended;
-}
-
-bool xdotool(const std::string& arguments) {
-  return unix_shell("exec xdotool " + arguments);
+  return testkit::unix_shell_and_wait(
+      script, [](const std::function<bool()>& done, int ms) { return pump_until(done, ms); });
 }
 
 bool xdotool_and_wait(const std::string& arguments) {
@@ -170,33 +138,6 @@ CloseLater::CloseLater(std::string title, int ms, HWND except)
 CloseLater::~CloseLater() {
   stop_ = true;
   thread_.join();
-}
-
-std::optional<ShownWindow> shown_window(const std::string& title, HWND except) {
-  const std::wstring wanted = framework::windows_text::wide(title);
-  HWND window = nullptr;
-  while ((window = FindWindowExW(nullptr, window, nullptr, wanted.c_str()))) {
-    if (window != except && IsWindowVisible(window)) break;
-  }
-  if (!window) return std::nullopt;
-  ShownWindow shown;
-  shown.window = window;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) -> BOOL {
-        wchar_t text[256] = {0};
-        GetWindowTextW(child, text, 256);
-        if (text[0]) {
-          reinterpret_cast<std::vector<std::string>*>(data)->push_back(
-              framework::windows_text::utf8(text));
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&shown.texts));
-  // Wine's X11 driver keeps the window's X window id as a property of it.
-  shown.x_window = static_cast<unsigned long long>(
-      reinterpret_cast<std::uintptr_t>(GetPropA(window, "__wine_x11_whole_window")));
-  return shown;
 }
 
 }  // namespace morvenline::testapp

@@ -17,6 +17,7 @@
 #include "base/outcome.hpp"
 #include "framework/app_context.hpp"
 #include "framework/plugin.hpp"
+#include "support/wine_display.hpp"
 
 namespace morvenline::framework {
 
@@ -59,17 +60,15 @@ struct Call {
 Call call(App& app, framework::Plugin& plugin, const std::string& command,
           const nlohmann::json& args, std::vector<nlohmann::json> allow = {});
 
-// Starts a Unix shell script (sh -c) beside the Wine program, and does not wait for it; or waits
-// for it while this thread's messages go on being handled. False when it could not be started
-// (or did not end within 10 s).
-bool unix_shell(const std::string& script);
+// Unix programs beside the Wine program, and the windows shown on the display (wine_display.hpp).
+using testkit::shown_window;
+using testkit::ShownWindow;
+using testkit::unix_shell;
+using testkit::xdotool;
+
+// A Unix shell script, or `xdotool` with the arguments, run to its end (up to 10 s) while this
+// thread's messages go on being handled. False when it could not be started or did not end.
 bool unix_shell_and_wait(const std::string& script);
-
-// Starts `xdotool` with the arguments on the X display Wine runs on ("sleep 0.5 key Escape"), and
-// does not wait for it. False when it could not be started.
-bool xdotool(const std::string& arguments);
-
-// The same, run to its end while this thread's messages go on being handled.
 bool xdotool_and_wait(const std::string& arguments);
 
 // Closes the window titled `title` other than `except` (WM_CLOSE: a dialog answers Cancel) if it
@@ -88,14 +87,5 @@ class CloseLater {
   std::atomic<bool> closed_{false};
   std::thread thread_;
 };
-
-// A top-level window on the display other than `except`, with its child windows' texts and the
-// X window Wine shows it in (0 when unknown).
-struct ShownWindow {
-  HWND window = nullptr;
-  std::vector<std::string> texts;
-  unsigned long long x_window = 0;
-};
-std::optional<ShownWindow> shown_window(const std::string& title, HWND except);
 
 }  // namespace morvenline::testapp

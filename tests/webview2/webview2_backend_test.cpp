@@ -1,8 +1,8 @@
 // The WebView2 backend's own code under Wine, on the stand-in engine: each scenario runs the
-// application (the product's context, asset table, store plugin and command handler) in a process
-// of its own, acts there as the page and as the engine, and reports; the cases here check the
-// reports. What the stand-in cannot show: page scripts running (the bridge script's own logic), the
-// engine's rendering, and its real order of events.
+// application (the product's context, asset table, store and global-shortcut plugins and command
+// handler) in a process of its own, acts there as the page and as the engine, and reports; the
+// cases here check the reports. What the stand-in cannot show: page scripts running (the bridge
+// script's own logic), the engine's rendering, and its real order of events.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
@@ -82,6 +82,9 @@ TEST_P(Completions, MainWindowOpensMaximisedOnTheLocalOrigin) {
       json({{"other_origin", true}, {"local", true}, {"new_web_views", 0}, {"subscribed", 1}}));
   EXPECT_EQ(main["settings"].value("IsWebMessageEnabled", false), true);
   EXPECT_EQ(main["settings"].value("AreDefaultContextMenusEnabled", false), true);
+  // The page's alert, confirm and prompt are the program's own dialogs, not the engine's.
+  EXPECT_EQ(main["settings"].value("AreDefaultScriptDialogsEnabled", true), false);
+  EXPECT_EQ(main["subscribed"].value("ScriptDialogOpening", 0), 1);
   EXPECT_EQ(main["visible"], true);
   // The web view fills the maximised window, and follows it when it is made smaller.
   EXPECT_EQ(main["bounds"], main["client"]);

@@ -13,8 +13,8 @@
 
 #include "../app_services.hpp"
 #include "dialog_requests.hpp"
-#include "modal_dialogs.hpp"
 #include "plugins.hpp"
+#include "task_dialog_windows.hpp"
 #include "text_windows.hpp"
 
 namespace morvenline::framework {
@@ -24,18 +24,6 @@ namespace {
 using nlohmann::json;
 using windows_text::utf8;
 using windows_text::wide;
-
-using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-
-TaskDialogIndirectFunction task_dialog_function() {
-  static const TaskDialogIndirectFunction function = [] {
-    HMODULE controls = LoadLibraryW(L"comctl32.dll");
-    return controls ? reinterpret_cast<TaskDialogIndirectFunction>(
-                          reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
-                    : nullptr;
-  }();
-  return function;
-}
 
 HWND parent_of(PluginCall& call) {
   if (!call.app) return nullptr;
@@ -54,56 +42,25 @@ std::string default_title(PluginCall& call, HWND parent) {
   return "";
 }
 
-// Keeps the global shortcuts off the keys while a dialog is up.
-struct OpenDialog {
-  OpenDialog() { note_dialog_opened(); }
-  ~OpenDialog() { note_dialog_closed(); }
-  OpenDialog(const OpenDialog&) = delete;
-  OpenDialog& operator=(const OpenDialog&) = delete;
-};
-
-Outcome<bool> ask_task_dialog(TaskDialogIndirectFunction function, HWND parent,
-                              const std::wstring& title, const dialog::MessageRequest& request) {
-  const std::wstring message = wide(request.message), ok = wide(request.ok_label),
-                     cancel = wide(request.cancel_label);
-  std::vector<TASKDIALOG_BUTTON> buttons;
-  buttons.push_back({IDOK, ok.c_str()});
-  if (!request.cancel_label.empty()) buttons.push_back({IDCANCEL, cancel.c_str()});
-  TASKDIALOGCONFIG config = {};
-  config.cbSize = sizeof config;
-  config.hwndParent = parent;
-  // Esc answers Cancel / No (or closes a message); Enter chooses the default button, OK / Yes.
-  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-  config.pszWindowTitle = title.c_str();
-  config.pszMainIcon = request.kind == dialog::Kind::kError     ? TD_ERROR_ICON
-                       : request.kind == dialog::Kind::kWarning ? TD_WARNING_ICON
-                                                                : TD_INFORMATION_ICON;
-  config.pszContent = message.c_str();
-  config.cButtons = static_cast<UINT>(buttons.size());
-  config.pButtons = buttons.data();
-  config.nDefaultButton = IDOK;
-  int chosen = 0;
-  const HRESULT result = function(&config, &chosen, nullptr, nullptr);
-  if (FAILED(result)) {
-    return failure<bool>("failed to show the dialog: " +
-                         windows_text::error_text(static_cast<unsigned long>(result)));
-  }
-  return success(chosen == IDOK);
-}
-
-Outcome<bool> ask_message_box(HWND parent, const std::wstring& title, dialog::Question question,
-                              const dialog::MessageRequest& request) {
+task_dialog::Question question_of(HWND parent, const std::wstring& title, dialog::Question question,
+                                  const dialog::MessageRequest& request) {
+  task_dialog::Question shown;
+  shown.parent = parent;
+  shown.title = title;
+  shown.message = wide(request.message);
+  shown.icon = request.kind == dialog::Kind::kError     ? TD_ERROR_ICON
+               : request.kind == dialog::Kind::kWarning ? TD_WARNING_ICON
+                                                        : TD_INFORMATION_ICON;
+  shown.ok_label = wide(request.ok_label);
+  shown.cancel_label = wide(request.cancel_label);
   UINT type = question == dialog::Question::kAsk       ? MB_YESNO
               : question == dialog::Question::kConfirm ? MB_OKCANCEL
                                                        : MB_OK;
   type |= request.kind == dialog::Kind::kError     ? MB_ICONERROR
           : request.kind == dialog::Kind::kWarning ? MB_ICONWARNING
                                                    : MB_ICONINFORMATION;
-  const int chosen = MessageBoxW(parent, wide(request.message).c_str(), title.c_str(), type);
-  if (chosen == 0) {
-    return failure<bool>("failed to show the dialog: " + windows_text::error_text(GetLastError()));
-  }
-  return success(chosen == IDOK || chosen == IDYES);
+  shown.message_box_type = type;
+  return shown;
 }
 
 void show_message(PluginCall& call, dialog::Question question) {
@@ -116,15 +73,8 @@ void show_message(PluginCall& call, dialog::Question question) {
   const std::wstring title = wide(request.value().title.value_or(default_title(call, parent)));
   // The call's responder is taken before the modal loop runs other calls.
   Responder responder = std::move(call.responder);
-  Outcome<bool> chosen = failure<bool>(std::string());
-  {
-    OpenDialog open;
-    if (TaskDialogIndirectFunction function = task_dialog_function()) {
-      chosen = ask_task_dialog(function, parent, title, request.value());
-    } else {
-      chosen = ask_message_box(parent, title, question, request.value());
-    }
-  }
+  const Outcome<bool> chosen =
+      task_dialog::ask(question_of(parent, title, question, request.value()));
   if (!chosen.ok()) {
     respond(responder, failure<json>(chosen.error()));
     return;
@@ -211,7 +161,7 @@ Outcome<json> choose(HWND parent, const dialog::ChooserRequest& request) {
     set_default_path(chooser.pointer, *request.default_path, request.saving);
 
   {
-    OpenDialog open;
+    task_dialog::NotedDialog open;
     result = chooser->Show(parent);
   }
   if (result == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return success(json(nullptr));

@@ -73,6 +73,9 @@ using ContentLoading =
 using NewWindowRequested = Handler<ICoreWebView2NewWindowRequestedEventHandler,
                                    IID_ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                                    ICoreWebView2NewWindowRequestedEventArgs*>;
+using ScriptDialogOpening = Handler<ICoreWebView2ScriptDialogOpeningEventHandler,
+                                    IID_ICoreWebView2ScriptDialogOpeningEventHandler,
+                                    ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs*>;
 
 // Hands `handler` to `call` (which takes its own reference when it keeps it) and gives up ours.
 template <typename H, typename Call>

@@ -9,7 +9,7 @@
 //                                       PostWebMessageAsString, AddWebResourceRequestedFilter,
 //                                       add_WebResourceRequested, add_WebMessageReceived,
 //                                       add_ContentLoading, add_NewWindowRequested,
-//                                       OpenDevToolsWindow
+//                                       add_ScriptDialogOpening, OpenDevToolsWindow
 //   ICoreWebView2Settings               put_IsScriptEnabled, put_IsWebMessageEnabled,
 //                                       put_AreDefaultContextMenusEnabled,
 //                                       put_AreDefaultScriptDialogsEnabled, put_AreDevToolsEnabled
@@ -19,13 +19,16 @@
 //   ICoreWebView2WebMessageReceivedEventArgs     get_Source, TryGetWebMessageAsString
 //   ICoreWebView2ContentLoadingEventArgs         (not read)
 //   ICoreWebView2NewWindowRequestedEventArgs     put_Handled
+//   ICoreWebView2ScriptDialogOpeningEventArgs    get_Kind, get_Message, get_DefaultText,
+//                                                put_ResultText, Accept, GetDeferral
+//   ICoreWebView2Deferral               Complete
 // and it hands the engine these of its own: ICoreWebView2EnvironmentOptions and the handlers
 // ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
 // ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
 // ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
 // ICoreWebView2ExecuteScriptCompletedHandler, ICoreWebView2WebResourceRequestedEventHandler,
 // ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2ContentLoadingEventHandler,
-// ICoreWebView2NewWindowRequestedEventHandler.
+// ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2ScriptDialogOpeningEventHandler.
 // Every completion handler may be called at once, inside the call that takes it, or later from
 // the message loop.
 #include <objbase.h>

@@ -6,6 +6,7 @@
 #include "../event_listeners.hpp"
 #include "bridge.hpp"
 #include "local_origin.hpp"
+#include "script_dialogs.hpp"
 #include "text.hpp"
 #include "windows.hpp"
 
@@ -13,15 +14,16 @@ namespace morvenline::framework::webview2 {
 
 namespace {
 
-// Scripts, web messages and the engine's own context menus, script dialogs and browser keys (Ctrl+P
-// prints, Alt+Left and Alt+Right go back and forward) on; the web inspector as the window asks.
+// Scripts, web messages and the engine's own context menus and browser keys (Ctrl+P prints,
+// Alt+Left and Alt+Right go back and forward) on; the engine's script dialogs off (ours take them:
+// script_dialogs.hpp); the web inspector as the window asks.
 HRESULT apply_settings(ICoreWebView2* view, bool devtools) {
   ComRef<ICoreWebView2Settings> settings;
   HRESULT result = view->get_Settings(settings.put());
   if (FAILED(result)) return result;
   for (HRESULT step : {settings->put_IsScriptEnabled(TRUE), settings->put_IsWebMessageEnabled(TRUE),
                        settings->put_AreDefaultContextMenusEnabled(TRUE),
-                       settings->put_AreDefaultScriptDialogsEnabled(TRUE),
+                       settings->put_AreDefaultScriptDialogsEnabled(FALSE),
                        settings->put_AreDevToolsEnabled(devtools ? TRUE : FALSE)}) {
     if (FAILED(step)) return step;
   }
@@ -85,6 +87,8 @@ void on_controller(App& app, const std::string& label, const std::string& url, H
     return report(app, label, failed_step("watch the web view's documents", result));
   if (result = refuse_new_windows(view); FAILED(result))
     return report(app, label, failed_step("keep the page from opening windows", result));
+  if (result = attach_script_dialogs(app, view, label, window_label); FAILED(result))
+    return report(app, label, failed_step("take the page's dialogs", result));
   place_webviews(app, window_label);
   controller->put_IsVisible(TRUE);
   const std::string page = resolve_page_url(app, url);

@@ -123,6 +123,7 @@ void run_scenario(const std::string& name, const std::wstring& report_path, bool
     std::exit(2);
   }
   framework::Builder builder;
+  builder.plugins.push_back(framework::make_global_shortcut_plugin());
   builder.plugins.push_back(framework::make_store_plugin());
   builder.command_handler = [](framework::InvokeRequest&& request) {
     return host::dispatch_command(std::move(request));

@@ -61,9 +61,9 @@ using Scenario = std::function<void(Driver&, nlohmann::json& report)>;
 // The scenario of that name, or nullptr.
 const Scenario* find_scenario(const std::string& name);
 
-// Runs the application as the product does (its context, the store plugin, the application's
-// command handler) on the stand-in engine, with the scenario on a driver thread; the report goes to
-// `report_path` before the driver closes every window. Does not return.
+// Runs the application as the product does (its context, the store and global-shortcut plugins,
+// the application's command handler) on the stand-in engine, with the scenario on a driver thread;
+// the report goes to `report_path` before the driver closes every window. Does not return.
 [[noreturn]] void run_scenario(const std::string& name, const std::wstring& report_path,
                                bool complete_later);
 

@@ -10,6 +10,7 @@
 #include "framework/asset_serving.hpp"
 #include "loopback_listener.hpp"
 #include "page.hpp"
+#include "script_dialog_scenario.hpp"
 #include "stand_in/com_object.hpp"
 
 namespace morvenline::webview2_test {
@@ -78,7 +79,8 @@ json web_view_json(const stand_in::WebViewRecord& record) {
           {"document_scripts", record.document_scripts},
           {"subscribed",
            {{"WebResourceRequested", stand_in::subscribed(record, "WebResourceRequested")},
-            {"WebMessageReceived", stand_in::subscribed(record, "WebMessageReceived")}}}};
+            {"WebMessageReceived", stand_in::subscribed(record, "WebMessageReceived")},
+            {"ScriptDialogOpening", stand_in::subscribed(record, "ScriptDialogOpening")}}}};
 }
 
 // Window main as configured, its web view, and every request of the local origin answered from
@@ -401,6 +403,7 @@ const std::map<std::string, Scenario>& scenarios() {
       {"bridge", bridge_scenario},
       {"windows", windows_scenario},
       {"store", store_scenario},
+      {"script_dialogs", script_dialog_scenario},
   };
   return all;
 }

@@ -1,4 +1,4 @@
-// What a test does as the engine: a page's request, message or window.close().
+// What a test does as the engine: a page's request, message, window.open() or script dialog.
 #include <cctype>
 #include <nlohmann/json.hpp>
 
@@ -106,6 +106,20 @@ std::optional<bool> open_window_from_page(WebViewRecord& web_view, const std::st
   Ref<NewWindowArgs> args = Ref<NewWindowArgs>::adopt(new NewWindowArgs(uri));
   web_view.view->new_window_requested.fire(static_cast<ICoreWebView2*>(web_view.view), args.get());
   return args->handled();
+}
+
+std::shared_ptr<const ScriptDialogAnswer> open_script_dialog(WebViewRecord& web_view,
+                                                             COREWEBVIEW2_SCRIPT_DIALOG_KIND kind,
+                                                             const std::string& message,
+                                                             const std::string& default_text) {
+  auto answer = std::make_shared<ScriptDialogAnswer>();
+  if (web_view.closed || web_view.view == nullptr) return answer;
+  answer->asked = web_view.view->script_dialog_opening.size() > 0;
+  Ref<ScriptDialogArgs> args = Ref<ScriptDialogArgs>::adopt(
+      new ScriptDialogArgs(kind, message, default_text, web_view.source, answer));
+  answer->handler_result = web_view.view->script_dialog_opening.fire(
+      static_cast<ICoreWebView2*>(web_view.view), args.get());
+  return answer;
 }
 
 }  // namespace morvenline::stand_in

@@ -189,6 +189,7 @@ std::size_t subscribed(const WebViewRecord& web_view, const std::string& event) 
   if (event == "WebMessageReceived") return view.web_message_received.size();
   if (event == "NewWindowRequested") return view.new_window_requested.size();
   if (event == "WebResourceRequested") return view.web_resource_requested.size();
+  if (event == "ScriptDialogOpening") return view.script_dialog_opening.size();
   if (event == "AcceleratorKeyPressed" && web_view.controller != nullptr)
     return web_view.controller->accelerator_key_pressed.size();
   return 0;

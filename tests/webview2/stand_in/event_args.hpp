@@ -1,9 +1,11 @@
 #pragma once
-// The arguments of the stand-in's navigation and page-message events.
+// The arguments of the stand-in's navigation, page-message and script-dialog events.
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "com_object.hpp"
+#include "stand_in_engine.hpp"
 
 namespace morvenline::stand_in {
 
@@ -143,6 +145,73 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
   std::string source_;
   std::string json_;
   std::optional<std::string> text_;
+};
+
+// The deferral of a script dialog: each Complete is counted into the dialog's answer.
+class DialogDeferral final : public ComObject<ICoreWebView2Deferral> {
+ public:
+  explicit DialogDeferral(std::shared_ptr<ScriptDialogAnswer> answer)
+      : answer_(std::move(answer)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    ++answer_->completions;
+    return S_OK;
+  }
+
+ private:
+  std::shared_ptr<ScriptDialogAnswer> answer_;
+};
+
+// A page's alert, confirm, prompt or leave-page question; what the backend answers lands in
+// `answer`.
+class ScriptDialogArgs final : public ComObject<ICoreWebView2ScriptDialogOpeningEventArgs> {
+ public:
+  ScriptDialogArgs(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, std::string message,
+                   std::string default_text, std::string uri,
+                   std::shared_ptr<ScriptDialogAnswer> answer)
+      : kind_(kind),
+        message_(std::move(message)),
+        default_text_(std::move(default_text)),
+        uri_(std::move(uri)),
+        answer_(std::move(answer)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override {
+    if (kind == nullptr) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) override {
+    return give_engine_text(utf16(message_), message);
+  }
+  HRESULT STDMETHODCALLTYPE Accept() override {
+    answer_->accepted = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* text) override {
+    return give_engine_text(utf16(default_text_), text);
+  }
+  HRESULT STDMETHODCALLTYPE get_ResultText(LPWSTR* text) override {
+    return give_engine_text(utf16(answer_->result_text.value_or(default_text_)), text);
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR text) override {
+    if (text == nullptr) return E_INVALIDARG;
+    answer_->result_text = utf8(text);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    if (deferral == nullptr) return E_POINTER;
+    answer_->deferred = true;
+    *deferral = new DialogDeferral(answer_);
+    return S_OK;
+  }
+
+ private:
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind_;
+  std::string message_;
+  std::string default_text_;
+  std::string uri_;
+  std::shared_ptr<ScriptDialogAnswer> answer_;
 };
 
 }  // namespace morvenline::stand_in

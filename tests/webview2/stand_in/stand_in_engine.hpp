@@ -4,7 +4,8 @@
 // records what the backend asks of the engine (user data folder, controllers and their bounds,
 // navigations, document scripts, request filters, posted messages, scripts run, settings) and lets
 // a test act as the engine: a request for a URI answered through WebResourceRequested, a page
-// message through WebMessageReceived, a page's window.open(). No page script runs.
+// message through WebMessageReceived, a page's window.open(), a page's alert, confirm or prompt
+// through ScriptDialogOpening. No page script runs.
 //
 // Everything here is main-thread only, like the engine's own objects.
 #include <windows.h>
@@ -110,6 +111,26 @@ HRESULT post_from_page(WebViewRecord& web_view, const std::string& source, const
 // The page calls window.open(uri): gives whether the backend handled it (the engine opens a window
 // of its own when not), or nothing when the web view is closed.
 std::optional<bool> open_window_from_page(WebViewRecord& web_view, const std::string& uri);
+
+// What the backend answered for one alert, confirm, prompt or leave-page question of the page.
+// It fills in as the backend answers: the engine waits for the deferral when one was taken.
+struct ScriptDialogAnswer {
+  bool asked = false;     // a handler of the backend was called
+  bool deferred = false;  // it took a deferral
+  int completions = 0;    // Complete calls of that deferral
+  bool accepted = false;  // Accept: OK (the page's confirm gets true, its prompt the result text)
+  std::optional<std::string> result_text;  // as put by the backend
+  HRESULT handler_result = S_OK;
+  // The page goes on: the handlers returned without a deferral, or its deferral completed.
+  bool answered() const { return asked && (!deferred || completions > 0); }
+};
+
+// The page calls alert(message), confirm(message) or prompt(message, default_text) (or leaves with
+// an onbeforeunload handler), the way the engine raises it when its own dialogs are off: through
+// the ScriptDialogOpening handlers. Gives at once; the answer fills in later when deferred.
+std::shared_ptr<const ScriptDialogAnswer> open_script_dialog(
+    WebViewRecord& web_view, COREWEBVIEW2_SCRIPT_DIALOG_KIND kind, const std::string& message,
+    const std::string& default_text = std::string());
 
 // How many handlers the backend has subscribed to an event of the web view ("WebMessageReceived",
 // "WebResourceRequested", "NewWindowRequested", ...).

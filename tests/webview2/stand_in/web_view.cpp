@@ -34,6 +34,7 @@ void WebView::close() {
   web_message_received.clear();
   new_window_requested.clear();
   web_resource_requested.clear();
+  script_dialog_opening.clear();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -167,5 +168,7 @@ MORVENLINE_EVENT(NewWindowRequested, new_window_requested,
                  ICoreWebView2NewWindowRequestedEventHandler)
 MORVENLINE_EVENT(WebResourceRequested, web_resource_requested,
                  ICoreWebView2WebResourceRequestedEventHandler)
+MORVENLINE_EVENT(ScriptDialogOpening, script_dialog_opening,
+                 ICoreWebView2ScriptDialogOpeningEventHandler)
 
 }  // namespace morvenline::stand_in

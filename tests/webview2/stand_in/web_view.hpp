@@ -63,9 +63,9 @@ class WebView final : public ComObject<ICoreWebView2> {
   MORVENLINE_NOT_USED(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
                       EventRegistrationToken*)
   MORVENLINE_NOT_USED(remove_FrameNavigationCompleted, EventRegistrationToken)
-  MORVENLINE_NOT_USED(add_ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_ScriptDialogOpening, EventRegistrationToken)
+  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*,
+                                                    EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override;
   MORVENLINE_NOT_USED(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
                       EventRegistrationToken*)
   MORVENLINE_NOT_USED(remove_PermissionRequested, EventRegistrationToken)
@@ -128,6 +128,7 @@ class WebView final : public ComObject<ICoreWebView2> {
   Handlers<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
   Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening;
 
   WebViewRecord& record() { return record_; }
   // Drops every handler: the controller was closed.
