@@ -220,7 +220,8 @@ export async function signedInContext(browser, role, token) {
   return context;
 }
 
-async function call(serviceUrl, method, path, token, body) {
+/** One call of the service: its JSON answer, or an error naming the call. */
+export async function call(serviceUrl, method, path, token, body) {
   const response = await fetch(`${serviceUrl}${path}`, {
     method,
     headers: {

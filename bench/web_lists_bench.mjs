@@ -36,6 +36,7 @@ import {
   signedInContext,
   startService,
   tokenFor,
+  call as serviceCall,
 } from "./web_bench_support.mjs";
 import { join } from "node:path";
 
@@ -47,29 +48,13 @@ const opt = options({
 });
 const MIDDLE = 1000;
 
-async function call(service, method, path, token, body) {
-  const response = await fetch(`${service.url}${path}`, {
-    method,
-    headers: {
-      "Content-Type": "application/json",
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok || answer.status === false) {
-    throw new Error(`${method} ${path}: ${response.status} ${answer.message}`);
-  }
-  return answer;
-}
-
 /** `count` products in a category of their own and `count` clients, 100 calls at a time. */
 async function seed(service, adminToken, count) {
-  await call(service, "POST", `${DEMO}/categories/add`, adminToken, {
+  await serviceCall(service.url, "POST", `${DEMO}/categories/add`, adminToken, {
     name: "Bench list",
   });
-  const { categories } = await call(
-    service,
+  const { categories } = await serviceCall(
+    service.url,
     "GET",
     `${DEMO}/categories/list`,
     adminToken,
@@ -78,7 +63,7 @@ async function seed(service, adminToken, count) {
   for (let i = 0; i < count; i += 100) {
     await Promise.all(
       Array.from({ length: Math.min(100, count - i) }, (_, k) =>
-        call(service, "POST", `${DEMO}/products/add`, adminToken, {
+        serviceCall(service.url, "POST", `${DEMO}/products/add`, adminToken, {
           name: `Product ${i + k + 1}`,
           name_unicode: `பொருள் ${i + k + 1}`,
           category_id: category.id,
@@ -92,7 +77,7 @@ async function seed(service, adminToken, count) {
   for (let i = 0; i < count; i += 100) {
     await Promise.all(
       Array.from({ length: Math.min(100, count - i) }, (_, k) =>
-        call(service, "POST", `${DEMO}/clients`, adminToken, {
+        serviceCall(service.url, "POST", `${DEMO}/clients`, adminToken, {
           name: `Client ${i + k + 1}`,
           phone: String(7000000000 + i + k),
           email: `client${i + k + 1}@example.com`,
@@ -103,13 +88,18 @@ async function seed(service, adminToken, count) {
       ),
     );
   }
-  const { products } = await call(
-    service,
+  const { products } = await serviceCall(
+    service.url,
     "GET",
     `${DEMO}/products/list`,
     adminToken,
   );
-  const { clients } = await call(service, "GET", `${DEMO}/clients`, adminToken);
+  const { clients } = await serviceCall(
+    service.url,
+    "GET",
+    `${DEMO}/clients`,
+    adminToken,
+  );
   // The sample menu's products first, then the long category: the rearrange view of the middle
   // list still has one long group.
   return { products, clients, category };
@@ -216,7 +206,7 @@ async function measure(browser, site, token, c, size) {
 function cases(service, lists) {
   const answer = (path, key, list) => async (size) => {
     if (size === list.length) return;
-    await call(service, "POST", "__control/fail-next", null, {
+    await serviceCall(service.url, "POST", "__control/fail-next", null, {
       path,
       method: "GET",
       status: 200,
