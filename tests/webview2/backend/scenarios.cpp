@@ -209,6 +209,9 @@ void bridge_scenario(Driver& driver, json& report) {
 
   auto accepted = page.call("ping_printer", ping);
   report["accepted"] = reply_json(accepted);
+  // The ping's connect returns once the kernel has taken the connection; the listener's thread
+  // counts it when it accepts, which may come a moment later.
+  printer.wait_for_accepted(1);
   report["connections_after_accepted"] = printer.connection_count();
 
   const std::string local = std::string(app_origin) + "/dash/morvenline-demo/cashier";
@@ -234,6 +237,7 @@ void bridge_scenario(Driver& driver, json& report) {
   // Still only the one connection, then a second call from a page of the origin connects again.
   report["connections_after_refused"] = printer.connection_count();
   report["second"] = reply_json(page.call("ping_printer", ping, local));
+  printer.wait_for_accepted(2);
   report["connections_after_second"] = printer.connection_count();
   report["plugin_from_local"] = reply_json(page.call("plugin:app|version", json::object()));
 
