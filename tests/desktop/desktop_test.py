@@ -82,6 +82,26 @@ class StartupTest(DesktopCase):
         self.start(self.page("storage.html", mode="read"), home=home)
         self.assertEqual(self.server.expect("read"), {"restaurant": "kovai-kitchen"})
 
+    @unittest.skipUnless(shutil.which("dbus-daemon"), "needs dbus-daemon for a session bus")
+    def test_a_start_on_a_session_bus_writes_no_warning(self):
+        # A session bus of the test's own, as a desktop session has: the toolkit asks it for the
+        # accessibility bus (and the engine for what it needs), with its accessibility on.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(bus.wait)
+        self.addCleanup(bus.kill)
+        address = bus.stdout.readline().strip()
+        self.assertTrue(address.startswith("unix:"), address)
+        app = self.start(extra_env={"DBUS_SESSION_BUS_ADDRESS": address, "NO_AT_BRIDGE": None})
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window, "window main did not map")
+        # The start page loads and draws meanwhile.
+        self.assertFalse(wait_until(lambda: app.process.poll() is not None, 3), "it ended")
+        self.display.close_window(window)
+        code, err = app.wait(30)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+
     def test_failing_context_exits_101_with_one_line_and_no_window(self):
         app = self.start(extra_env={"MORVENLINE_TEST_FAIL_APP_CONTEXT": "1"})
         code, err = app.wait(30)

@@ -23,7 +23,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUN_NEEDS = {"cmake", "g++", "ninja-build", "pkg-config", "libgtk-3-dev", "libwebkit2gtk-4.1-dev",
              "libasio-dev", "nlohmann-json3-dev", "libbrotli-dev", "libpng-dev", "libqrencode-dev",
              "libcurl4-openssl-dev", "libx11-dev", "libfreetype-dev", "fonts-noto-core",
-             "fonts-dejavu-core"}
+             "fonts-dejavu-core", "at-spi2-core"}
 # The test toolchain: none of it is needed to run the client.
 TEST_ONLY = {"wine64", "wine", "g++-mingw-w64-x86-64-posix", "mingw-w64-tools",
              "libz-mingw-w64-dev", "binutils-mingw-w64-x86-64", "msitools", "wixl", "chromium",
