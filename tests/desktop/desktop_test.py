@@ -82,6 +82,26 @@ class StartupTest(DesktopCase):
         self.start(self.page("storage.html", mode="read"), home=home)
         self.assertEqual(self.server.expect("read"), {"restaurant": "kovai-kitchen"})
 
+    @unittest.skipUnless(shutil.which("dbus-daemon"), "needs dbus-daemon for a session bus")
+    def test_a_start_on_a_session_bus_writes_no_warning(self):
+        # A session bus of the test's own, as a desktop session has: the toolkit asks it for the
+        # accessibility bus (and the engine for what it needs), with its accessibility on.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(bus.wait)
+        self.addCleanup(bus.kill)
+        address = bus.stdout.readline().strip()
+        self.assertTrue(address.startswith("unix:"), address)
+        app = self.start(extra_env={"DBUS_SESSION_BUS_ADDRESS": address, "NO_AT_BRIDGE": None})
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window, "window main did not map")
+        # The start page loads and draws meanwhile.
+        self.assertFalse(wait_until(lambda: app.process.poll() is not None, 3), "it ended")
+        self.display.close_window(window)
+        code, err = app.wait(30)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "")
+
     def test_failing_context_exits_101_with_one_line_and_no_window(self):
         app = self.start(extra_env={"MORVENLINE_TEST_FAIL_APP_CONTEXT": "1"})
         code, err = app.wait(30)
@@ -148,6 +168,15 @@ class BareDisplayTest(DesktopCase):
         self.assertEqual(self.display.window_position(window), (0, 0))
 
 
+def session_socket_name(display):
+    """The session's abstract socket name, made as the program makes it: the identifier, the user,
+    the display without its screen, and a hash of the runtime folder."""
+    digest = 14695981039346656037
+    for byte in display.env.get("XDG_RUNTIME_DIR", "").encode():
+        digest = ((digest ^ byte) * 1099511628211) % 2**64
+    return f"com.morvenline.pc/{os.getuid()}/{display.name}/{digest:016x}"
+
+
 class SingleCopyTest(DesktopCase):
     """One copy per user session: a second start hands over to the running one and ends."""
 
@@ -179,16 +208,40 @@ class SingleCopyTest(DesktopCase):
         self.assertIsNotNone(self.display.wait_for_window("Morvenline"), "the next start showed no window")
         self.assertIsNone(third.process.poll(), "the next start ended")
 
+    def test_silent_callers_do_not_keep_a_second_start_from_handing_over(self):
+        first = self.start()
+        window = self.display.wait_for_window("Morvenline")
+        self.assertIsNotNone(window, "window main did not map")
+
+        # Local programs of this user that connect to the session's socket and say nothing, more
+        # of them than the listener's queue holds; each keeps its connection open.
+        silent = []
+        self.addCleanup(lambda: [s.close() for s in silent])
+        for _ in range(40):
+            caller = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            caller.setblocking(False)
+            try:
+                caller.connect(b"\0" + session_socket_name(self.display).encode())
+            except BlockingIOError:  # the queue is full
+                caller.close()
+                continue
+            silent.append(caller)
+        self.assertGreaterEqual(len(silent), 15)
+
+        second = self.start()
+        try:
+            code, err = second.wait(60)
+        except subprocess.TimeoutExpired:
+            self.fail("the second start did not hand over: a second copy runs")
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("starting a second one", err)
+        self.assertIsNone(first.process.poll(), "the first copy ended")
+        self.assertEqual(self.display.windows_named("Morvenline"), [window])
+
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
                          "needs root and setpriv to hold the name as another user")
     def test_a_name_held_by_another_user_does_not_stop_the_start(self):
-        # The session's abstract socket name, made as the program makes it: the identifier, the
-        # user, the display without its screen, and a hash of the runtime folder.
-        runtime = self.display.env.get("XDG_RUNTIME_DIR", "").encode()
-        digest = 14695981039346656037
-        for byte in runtime:
-            digest = ((digest ^ byte) * 1099511628211) % 2**64
-        name = f"com.morvenline.pc/{os.getuid()}/{self.display.name}/{digest:016x}"
+        name = session_socket_name(self.display)
         holder = subprocess.Popen(
             ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", sys.executable, "-c",
              "import socket, sys, time\n"

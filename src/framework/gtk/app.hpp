@@ -21,11 +21,17 @@ struct WindowRecord {
   // window's one web view fills it (configured windows and create_webview_window).
   GtkWidget* layout = nullptr;
   std::vector<std::string> webviews;
+  // The page-created web view that fills the layout: one placed at (0, 0) while it is the
+  // window's only one. It follows the window's size, whatever size it asked for. Empty when none.
+  std::string filling;
 };
 
 struct WebviewRecord {
   WebKitWebView* view = nullptr;
   std::string window_label;
+  // The size a page-created web view asked for (it keeps it beside other web views).
+  int width = -1;
+  int height = -1;
 };
 
 // The origin is "morvenline://localhost", or the development server's origin in development builds.

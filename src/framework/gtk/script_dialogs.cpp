@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "../dialog_text.hpp"
 #include "../plugins/modal_dialogs.hpp"
 
 namespace morvenline::framework {
@@ -52,6 +53,47 @@ void release(gpointer data, GClosure*) {
   delete open;
 }
 
+// The dialog's message: the page's text bounded and cleaned (dialog_text.hpp), in a label that
+// wraps anywhere (a text of one long word too) in a box no taller than half the screen, which
+// scrolls when the text is taller. The message dialog's own labels stay empty and hidden.
+void show_message(GtkMessageDialog* dialog, GtkWindow* parent, const char* text) {
+  GtkWidget* area = gtk_message_dialog_get_message_area(dialog);
+  GList* own = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* child = own; child; child = child->next) gtk_widget_hide(GTK_WIDGET(child->data));
+  g_list_free(own);
+
+  GtkWidget* label = gtk_label_new(bounded_dialog_text(text).c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_yalign(GTK_LABEL(label), 0);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_widget_set_can_focus(label, FALSE);  // the buttons keep the keys
+
+  int screen_height = 600;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(dialog));
+  GdkMonitor* monitor = nullptr;
+  if (parent && gtk_widget_get_realized(GTK_WIDGET(parent)))
+    monitor = gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(parent)));
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor) {
+    GdkRectangle workarea{};
+    gdk_monitor_get_workarea(monitor, &workarea);
+    if (workarea.height > 0) screen_height = workarea.height;
+  }
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+  gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), screen_height / 2);
+  gtk_container_add(GTK_CONTAINER(scroller), label);
+  gtk_box_pack_start(GTK_BOX(area), scroller, TRUE, TRUE, 0);
+  gtk_widget_show_all(scroller);
+}
+
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpointer data) {
   const App& app = *static_cast<const App*>(data);
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
@@ -61,9 +103,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
   GtkWidget* widget = gtk_message_dialog_new(
       parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
-      GTK_BUTTONS_NONE, "%s", message ? message : "");
+      GTK_BUTTONS_NONE, nullptr);
   GtkDialog* dialog = GTK_DIALOG(widget);
   gtk_window_set_title(GTK_WINDOW(widget), app.context.config.product_name.c_str());
+  show_message(GTK_MESSAGE_DIALOG(widget), parent, message ? message : "");
 
   auto* open = new OpenDialog;
   open->script = webkit_script_dialog_ref(script);
@@ -105,6 +148,13 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
 
 void attach_script_dialogs(App& app, WebKitWebView* view) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), &app);
+  // The engine hands a dialog's message over as a NUL-terminated string: the page's own calls
+  // make each NUL visible first, so that the text after it still reaches the dialog.
+  WebKitUserScript* texts =
+      webkit_user_script_new(dialog_text_page_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), texts);
+  webkit_user_script_unref(texts);
 }
 
 }  // namespace morvenline::framework

@@ -4,7 +4,8 @@
 // Abstract names vanish with the process that holds them, so a copy that crashed leaves nothing
 // behind, and they belong to the network namespace, so copies in separate namespaces (the tests')
 // never meet. A thread of its own answers, so a copy whose main loop is busy still answers at once;
-// the window comes to the front when the main loop gets to it.
+// the window comes to the front when the main loop gets to it. It serves its callers side by side,
+// each for a short while at most.
 #include "../single_instance.hpp"
 
 #include <poll.h>
@@ -12,7 +13,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "main_thread.hpp"
 
@@ -131,19 +135,106 @@ void present_when_ready() {
   queue_on_main(g_present);
 }
 
-void answer_forever(int listener) {
+// A caller still to say what it wants. Callers are served side by side, each for at most
+// `caller_wait`, so that programs that connect and say nothing (however many) cannot keep a later
+// start from being answered within its wait.
+struct Caller {
+  int fd = -1;
+  std::string line;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+constexpr auto caller_wait = std::chrono::milliseconds(1000);
+constexpr std::size_t callers_at_once = 64;  // beyond that the longest waiting is let go first
+
+// Reads what `caller` has sent; true once it has said all it will (a line, too much, or the end).
+bool read_from(Caller& caller) {
+  char buffer[64];
   for (;;) {
-    const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      std::fprintf(stderr, "single copy: cannot take a later start's call: %s\n",
-                   std::strerror(errno));
+    const ssize_t n = recv(caller.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n <= 0) return true;
+    caller.line.append(buffer, static_cast<std::size_t>(n));
+    if (caller.line.find('\n') != std::string::npos || caller.line.size() >= 64) return true;
+  }
+}
+
+// Answers a caller that asked with its line, and lets it go.
+void finish(const Caller& caller) {
+  const auto end = caller.line.find('\n');
+  const bool asked = end != std::string::npos && caller.line.substr(0, end + 1) == request;
+  if (asked) write_all(caller.fd, reply, sizeof reply - 1);
+  close(caller.fd);
+  if (asked) present_when_ready();
+}
+
+void answer_forever(int listener) {
+  std::vector<Caller> callers;  // oldest first
+  std::vector<pollfd> polled;
+  for (;;) {
+    polled.assign(1, pollfd{listener, POLLIN, 0});
+    auto first_deadline = std::chrono::steady_clock::time_point::max();
+    for (const Caller& caller : callers) {
+      polled.push_back(pollfd{caller.fd, POLLIN, 0});
+      first_deadline = std::min(first_deadline, caller.deadline);
+    }
+    int wait_ms = -1;
+    if (!callers.empty()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          first_deadline - std::chrono::steady_clock::now());
+      wait_ms = static_cast<int>(std::max<std::int64_t>(0, left.count() + 1));
+    }
+    if (poll(polled.data(), polled.size(), wait_ms) < 0 && errno != EINTR) {
+      std::fprintf(stderr, "single copy: cannot wait for later starts: %s\n", std::strerror(errno));
       return;
     }
-    const bool asked = peer_is_this_user(fd) && read_line(fd, 1000) == request;
-    if (asked) write_all(fd, reply, sizeof reply - 1);
-    close(fd);
-    if (asked) present_when_ready();
+    const auto now = std::chrono::steady_clock::now();
+    // Backwards, so that letting one go leaves the places of those before it as they were.
+    for (std::size_t i = callers.size(); i-- > 0;) {
+      Caller& caller = callers[i];
+      const bool said = polled[i + 1].revents != 0 && read_from(caller);
+      if (said || now >= caller.deadline) {
+        finish(caller);
+        callers.erase(callers.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+    if ((polled[0].revents & POLLIN) == 0) continue;
+    for (;;) {
+      const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of room: the longest waiting caller makes way, or the call waits a moment.
+          if (callers.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            break;
+          }
+          close(callers.front().fd);
+          callers.erase(callers.begin());
+          continue;
+        }
+        std::fprintf(stderr, "single copy: cannot take a later start's call: %s\n",
+                     std::strerror(errno));
+        return;
+      }
+      if (!peer_is_this_user(fd)) {
+        close(fd);
+        continue;
+      }
+      // A later start asks as soon as it is connected: most often its line is here already.
+      Caller caller{fd, {}, std::chrono::steady_clock::now() + caller_wait};
+      if (read_from(caller)) {
+        finish(caller);
+        continue;
+      }
+      if (callers.size() == callers_at_once) {
+        close(callers.front().fd);
+        callers.erase(callers.begin());
+      }
+      callers.push_back(std::move(caller));
+    }
   }
 }
 
@@ -168,9 +259,10 @@ Call call_running_copy(const sockaddr_un& address, socklen_t length) {
 
 // -1 when the name is taken (another copy got there first), -2 on any other failure.
 int listen_on(const sockaddr_un& address, socklen_t length) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -2;
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(fd, 16) != 0) {
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+      listen(fd, SOMAXCONN) != 0) {
     const int error = errno;
     close(fd);
     errno = error;

@@ -210,6 +210,18 @@ WebKitWebView* new_webview(App& app, const std::string& window_label,
   return view;
 }
 
+// The layout has placed its web views at the sizes they asked for; the one that fills the window
+// gets the whole of it instead.
+void on_layout_allocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  auto& info = *static_cast<WindowSignalData*>(data);
+  auto window = info.app->windows.find(info.label);
+  if (window == info.app->windows.end() || window->second.filling.empty()) return;
+  auto view = info.app->webviews.find(window->second.filling);
+  if (view == info.app->webviews.end()) return;
+  GtkAllocation whole{0, 0, allocation->width, allocation->height};
+  gtk_widget_size_allocate(GTK_WIDGET(view->second.view), &whole);
+}
+
 }  // namespace
 
 Outcome<Done> create_webview_window(App& app, const WindowOptions& options,
@@ -232,6 +244,11 @@ Outcome<Done> create_bare_window(App& app, const WindowOptions& options) {
   if (auto free = label_free(app, options.label, true); !free.ok()) return free;
   GtkWindow* window = new_window(app, options);
   GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+  g_signal_connect_data(
+      layout, "size-allocate", G_CALLBACK(on_layout_allocated),
+      new WindowSignalData{&app, options.label},
+      [](gpointer data, GClosure*) { delete static_cast<WindowSignalData*>(data); },
+      G_CONNECT_AFTER);
   gtk_container_add(GTK_CONTAINER(window), layout);
   app.windows[options.label].layout = layout;
   if (options.visible) {
@@ -252,10 +269,25 @@ Outcome<Done> create_child_webview(App& app, const std::string& window_label,
     return failure<Done, std::string>("window `" + window_label + "` already shows a web view");
   }
   if (auto free = label_free(app, options.label, false); !free.ok()) return free;
-  GtkWidget* layout = window->second.layout;
+  WindowRecord& record = window->second;
+  GtkWidget* layout = record.layout;
+  // The window's only web view, at its top left corner, fills it (a page asks for the screen's
+  // size, or for the window's at the time). Beside another one it takes the size it asked for.
+  const bool fills = record.webviews.empty() && options.x == 0 && options.y == 0;
+  if (auto filling = app.webviews.find(record.filling); filling != app.webviews.end()) {
+    gtk_widget_set_size_request(GTK_WIDGET(filling->second.view), filling->second.width,
+                                filling->second.height);
+  }
+  record.filling.clear();
   WebKitWebView* view = new_webview(app, window_label, options.label, options.devtools);
-  gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(options.width),
-                              static_cast<int>(options.height));
+  WebviewRecord& added = app.webviews.at(options.label);
+  added.width = static_cast<int>(options.width);
+  added.height = static_cast<int>(options.height);
+  if (fills) {
+    record.filling = options.label;
+  } else {
+    gtk_widget_set_size_request(GTK_WIDGET(view), added.width, added.height);
+  }
   gtk_layout_put(GTK_LAYOUT(layout), GTK_WIDGET(view), static_cast<int>(options.x),
                  static_cast<int>(options.y));
   webkit_web_view_load_uri(view, resolve_page_url(app, options.url).c_str());
