@@ -1,8 +1,9 @@
 // What the web page benchmarks share: the reference service on loopback, a static build of a web
-// folder made for that service, a loopback server for the build, headless Chromium, and the
+// folder made for that service, a loopback server for the build, headless Chromium, the real
+// executable's engine (WebKitGTK) on a display of its own driven by WebKitWebDriver, and the
 // seeding of a busy day and a long menu through the service's own calls.
 
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   createReadStream,
   mkdtempSync,
@@ -39,11 +40,32 @@ export const median = (xs) => {
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
 
-export async function startService() {
+/**
+ * Runs this script again inside a network namespace that has only loopback
+ * (tests/support/loopback-only), unless it runs there already; gives true when it did (the caller
+ * then ends with the exit code set).
+ */
+export function rerunInLoopbackOnly() {
+  if (process.env.MORVENLINE_BENCH_LOOPBACK_ONLY === "1") return false;
+  const run = spawnSync(
+    join(repoRoot, "tests", "support", "loopback-only"),
+    [process.execPath, ...process.argv.slice(1)],
+    {
+      stdio: "inherit",
+      env: { ...process.env, MORVENLINE_BENCH_LOOPBACK_ONLY: "1" },
+    },
+  );
+  if (run.error) throw run.error;
+  process.exitCode = run.status ?? 1;
+  return true;
+}
+
+/** The reference service on `port` of 127.0.0.1 (0: one the system chooses). */
+export async function startService({ port = 0 } = {}) {
   const dir = join(repoRoot, "tools", "reference-service");
   const child = spawn(
     process.execPath,
-    [join(dir, "server.js"), "--port", "0"],
+    [join(dir, "server.js"), "--port", String(port)],
     {
       stdio: ["ignore", "pipe", "inherit"],
     },
@@ -222,13 +244,20 @@ export async function signedInContext(browser, role, token) {
 
 /** One call of the service: its JSON answer, or an error naming the call. */
 export async function call(serviceUrl, method, path, token, body) {
-  const response = await fetch(`${serviceUrl}${path}`, {
-    method,
-    headers: {
-      "Content-Type": "application/json",
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
+  const send = () =>
+    fetch(`${serviceUrl}${path}`, {
+      method,
+      headers: {
+        "Content-Type": "application/json",
+        ...(token ? { Authorization: `Bearer ${token}` } : {}),
+      },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+  // A kept-alive connection that the service closed as idle just as it was taken again fails
+  // before the request is read: the request goes once more, on a new connection.
+  const response = await send().catch((err) => {
+    if (err?.cause?.code !== "UND_ERR_SOCKET") throw err;
+    return send();
   });
   const answer = await response.json();
   if (!response.ok || answer.status === false) {
@@ -348,4 +377,177 @@ export async function seedMenu(service, adminToken, count) {
       action: "reorder",
       items: [{ id: (which === "long" ? long : sample).id }],
     });
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+/** Waits until `check()` gives a true value (which it gives), at most `seconds`. */
+async function waitFor(check, seconds, what) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what}: not within ${seconds} s`);
+    await sleep(100);
+  }
+}
+
+/** An Xvfb server on a display number of its own, with openbox (the window is maximised). */
+export async function startDisplay(width = 1280, height = 800) {
+  const xvfb = spawn(
+    "Xvfb",
+    [
+      "-displayfd",
+      "3",
+      "-screen",
+      "0",
+      `${width}x${height}x24`,
+      "-nolisten",
+      "tcp",
+      "-noreset",
+    ],
+    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
+  );
+  let said = "";
+  xvfb.stderr.on("data", (d) => (said += d));
+  const number = await new Promise((ok, fail) => {
+    let text = "";
+    xvfb.stdio[3].on("data", (d) => {
+      text += d;
+      if (text.includes("\n")) ok(text.trim());
+    });
+    xvfb.once("exit", () => fail(new Error(`Xvfb did not start: ${said.slice(-500)}`)));
+  });
+  const env = { ...process.env, DISPLAY: `:${number}` };
+  delete env.WAYLAND_DISPLAY;
+  const wm = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+  await waitFor(
+    () =>
+      spawnSync("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], {
+        env,
+        encoding: "utf8",
+      }).stdout?.includes("window id"),
+    15,
+    "the window manager",
+  );
+  const stop = async (child) => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    const gone = new Promise((done) => child.once("exit", done));
+    child.kill("SIGTERM");
+    await gone;
+  };
+  return {
+    env,
+    stop: async () => {
+      await stop(wm);
+      await stop(xvfb);
+    },
+  };
+}
+
+/** The executable's version, which a WebDriver session must ask for (the project's version). */
+function projectVersion() {
+  const cmake = readFileSync(join(repoRoot, "CMakeLists.txt"), "utf8");
+  return /project\(morvenline VERSION (\S+)/.exec(cmake)?.[1] ?? "1.0.1";
+}
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+/**
+ * The real executable `app` (an end-to-end build, which lets WebKitWebDriver drive its pages) on
+ * `display`, started by WebKitWebDriver with a home folder of its own. `execute(fn, ...args)` runs
+ * `fn` in the page and gives what its promise resolves with.
+ */
+export async function startWebKit(app, display) {
+  const home = mkdtempSync(join(tmpdir(), "morvenline-bench-home-"));
+  const port = await new Promise((ok) => {
+    const probe = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => ok(port));
+    });
+  });
+  const driver = spawn(
+    process.env.MORVENLINE_E2E_WEBDRIVER || "WebKitWebDriver",
+    [`--port=${port}`, "--host=127.0.0.1"],
+    {
+      env: {
+        ...display.env,
+        HOME: home,
+        XDG_DATA_HOME: `${home}/data`,
+        XDG_CACHE_HOME: `${home}/cache`,
+        XDG_CONFIG_HOME: `${home}/config`,
+        GDK_BACKEND: "x11",
+        NO_AT_BRIDGE: "1",
+        MORVENLINE_AUTOMATION: "1",
+      },
+      stdio: "ignore",
+      detached: true,
+    },
+  );
+  const base = `http://127.0.0.1:${port}`;
+  const request = async (method, path, body) => {
+    const r = await fetch(`${base}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await r.json();
+    if (!r.ok) throw new Error(`WebDriver ${method} ${path}: ${r.status} ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  };
+  let id = null;
+  const close = async () => {
+    if (id !== null) await request("DELETE", `/session/${id}`).catch(() => {});
+    try {
+      process.kill(-driver.pid, "SIGTERM");
+    } catch {
+      // Gone already.
+    }
+    await sleep(500);
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {
+      // Gone.
+    }
+    rmSync(home, { recursive: true, force: true });
+  };
+  try {
+    await waitFor(
+      () => request("GET", "/status").then(() => true, () => false),
+      20,
+      "WebKitWebDriver",
+    );
+    const session = await request("POST", "/session", {
+      capabilities: {
+        alwaysMatch: {
+          browserName: "Morvenline",
+          browserVersion: process.env.MORVENLINE_E2E_VERSION || projectVersion(),
+          "webkitgtk:browserOptions": { binary: app, args: [] },
+        },
+      },
+    });
+    id = session.sessionId;
+    await request("POST", `/session/${id}/timeouts`, { script: 300_000 });
+  } catch (err) {
+    await close();
+    throw err;
+  }
+  const command = (method, path, body) => request(method, `/session/${id}${path}`, body);
+  return {
+    goto: (url) => command("POST", "/url", { url }),
+    /** `fn(args)` in the page; its promise's value, or its failure as an error here. */
+    async execute(fn, args) {
+      const answer = await command("POST", "/execute/async", {
+        script:
+          "const done = arguments[arguments.length - 1];" +
+          `Promise.resolve((${fn.toString()})(arguments[0])).then(` +
+          "(value) => done({ value }), (e) => done({ error: String(e && e.stack || e) }));",
+        args: [args ?? null],
+      });
+      if (answer?.error) throw new Error(`in the page: ${answer.error}`);
+      return answer?.value;
+    },
+    element: ELEMENT,
+    close,
+  };
 }

@@ -57,6 +57,48 @@ function insertOrders(store, body) {
   return ids;
 }
 
+// The lists that POST /__control/rows fills, and the most rows one call may add.
+const ROW_LISTS = ['clients', 'products'];
+const MAX_ROWS = 1_000_000;
+
+// Every "{n}" in the texts of a record replaced by `n`.
+function numbered(record, n) {
+  const out = {};
+  for (const [key, value] of Object.entries(record))
+    out[key] = typeof value === 'string' ? value.replaceAll('{n}', String(n)) : value;
+  return out;
+}
+
+// Long lists in one call, for screens that must show many rows: the given records appended
+// `repeat` times over, copy n (from 1) with "{n}" in its texts replaced by n, each with the next
+// id of its list; a product without a `sort_order` takes the next place in its category.
+function insertRows(store, body) {
+  if (!isPlainObject(body) || !ROW_LISTS.includes(body.list) || !Array.isArray(body.rows))
+    throw fail(400, `Expected { restaurant?, list: ${ROW_LISTS.join(' | ')}, rows: [...], repeat? }`);
+  if (!body.rows.every(isPlainObject)) throw fail(400, 'Each row must be an object');
+  const repeat = body.repeat ?? 1;
+  if (!Number.isInteger(repeat) || repeat < 1) throw fail(400, 'repeat must be a positive integer');
+  if (body.rows.length * repeat > MAX_ROWS) throw fail(400, `At most ${MAX_ROWS} rows at a time`);
+  const r = restaurantOf(store, body.restaurant);
+  const list = r[body.list];
+  const places = new Map();
+  if (body.list === 'products') {
+    for (const p of list) places.set(p.category_id, Math.max(places.get(p.category_id) ?? 0, p.sort_order ?? 0));
+  }
+  let n = 0;
+  for (let round = 0; round < repeat; round++) {
+    for (const row of body.rows) {
+      const record = { ...numbered(row, ++n), id: store.takeId(r, body.list) };
+      if (body.list === 'products' && record.sort_order === undefined) {
+        record.sort_order = (places.get(record.category_id) ?? 0) + 1;
+        places.set(record.category_id, record.sort_order);
+      }
+      list.push(record);
+    }
+  }
+  return n;
+}
+
 // Gives [httpStatus, answer] for a control request.
 export function control(store, method, pathname, query, body) {
   const route = `${method} ${pathname}`;
@@ -78,6 +120,8 @@ export function control(store, method, pathname, query, body) {
     }
     case 'POST /__control/orders':
       return [200, { status: true, message: 'Orders inserted', ids: insertOrders(store, body) }];
+    case 'POST /__control/rows':
+      return [200, { status: true, message: 'Rows inserted', count: insertRows(store, body) }];
     default:
       throw fail(404, `Unknown control call: ${route}`);
   }

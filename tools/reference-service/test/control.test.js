@@ -136,3 +136,59 @@ describe('reset and orders', () => {
     assert.equal(dup.status, 409);
   });
 });
+
+describe('rows', () => {
+  const rows = (body) => call(svc.baseUrl, 'POST', '__control/rows', { body });
+
+  test('appends numbered copies of the given clients, each with the next id', async () => {
+    const before = (await admin.get('clients')).body.clients;
+    const res = await rows({
+      list: 'clients',
+      rows: [
+        { name: 'Guest {n}', phone: '70000{n}', address: 'Lane {n}, block {n}' },
+        { name: 'Guest {n}', phone: '80000{n}', address: null },
+      ],
+      repeat: 3,
+    });
+    assert.deepEqual(res.body, { status: true, message: 'Rows inserted', count: 6 });
+    const added = (await admin.get('clients')).body.clients.slice(before.length);
+    const first = Math.max(...before.map((c) => c.id)) + 1;
+    assert.deepEqual(
+      added.map((c) => [c.id, c.name, c.phone, c.address]),
+      [
+        [first, 'Guest 1', '700001', 'Lane 1, block 1'],
+        [first + 1, 'Guest 2', '800002', null],
+        [first + 2, 'Guest 3', '700003', 'Lane 3, block 3'],
+        [first + 3, 'Guest 4', '800004', null],
+        [first + 4, 'Guest 5', '700005', 'Lane 5, block 5'],
+        [first + 5, 'Guest 6', '800006', null],
+      ],
+    );
+    // The next client added by the service's own call takes the id after them.
+    await admin.post('clients', { name: 'After', phone: '9999' });
+    assert.equal((await admin.get('clients')).body.clients.at(-1).id, first + 6);
+  });
+
+  test('puts products after those of their category, in the list order', async () => {
+    await rows({
+      list: 'products',
+      rows: [{ name: 'Bulk {n}', category_id: 2, original_price: 10, current_price: 9, is_available: 1 }],
+      repeat: 3,
+    });
+    const drinks = (await admin.get('products/list')).body.products.filter((p) => p.category_id === 2);
+    assert.deepEqual(drinks.slice(-3).map((p) => p.name), ['Bulk 1', 'Bulk 2', 'Bulk 3']);
+    assert.ok(drinks.slice(-4).every((p, i, all) => i === 0 || p.sort_order > all[i - 1].sort_order));
+  });
+
+  test('refuses an unknown list, rows that are not records and a bad count', async () => {
+    for (const body of [
+      { list: 'orders', rows: [{}] },
+      { list: 'clients', rows: [1] },
+      { list: 'clients', rows: [{}], repeat: 0 },
+      { list: 'clients', rows: [{}, {}], repeat: 600_000 },
+    ]) {
+      assert.equal((await rows(body)).status, 400, JSON.stringify(body));
+    }
+    assert.equal((await admin.get('clients')).body.clients.length, 5);
+  });
+});

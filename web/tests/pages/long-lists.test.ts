@@ -323,7 +323,21 @@ describe('Products with a long menu', () => {
         steps: 5,
       });
       await s.page.mouse.move(box.x + box.width / 2, 795, { steps: 20 });
-      await s.page.waitForTimeout(3000);
+      // Held there until the column has scrolled past the rows drawn when the drag began (on a
+      // busy machine the zone scrolls fewer pixels a second).
+      await expect
+        .poll(
+          () =>
+            items().evaluateAll((els) =>
+              Math.min(
+                ...els
+                  .filter((el) => el.getBoundingClientRect().top > 0)
+                  .map((el) => Number((el as HTMLElement).dataset.index)),
+              ),
+            ),
+          { timeout: 30_000 },
+        )
+        .toBeGreaterThan(drawnAtFirst + 5);
       await s.page.mouse.move(box.x + box.width / 2, 600, { steps: 10 });
       await s.page.waitForTimeout(400);
       await s.page.mouse.up();

@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { joined, next_rows, put_back, rows_for, within, type ListView } from './row-range';
+import {
+  anchor_for,
+  anchored_view,
+  joined,
+  MAX_SCROLL_SPACE,
+  next_rows,
+  place_rows,
+  put_back,
+  rows_for,
+  scroll_space,
+  within,
+  type ListView,
+} from './row-range';
 
 // A list of 10,000 rows of 40 px whose visible part is 800 px high, `top` pixels down the list.
 const view = (top: number, total = 10_000): ListView => ({
@@ -103,5 +115,111 @@ describe('put_back', () => {
     const drawn: Row[] = [{ id: 1 }, { id: 3 }, { id: 'placeholder', placeholder: true }];
     const out = put_back<Row>(full, 0, drawn, (r) => (r.placeholder ? 2 : r.id));
     expect(out.map((r) => r.id)).toEqual([1, 3, 'placeholder', 4, 5, 6, 7, 8, 9, 10]);
+  });
+});
+
+describe('scroll_space', () => {
+  it.each([
+    ['the rows at their height', 10_000, 40, 400_000],
+    ['no rows', 0, 40, 0],
+    ['nothing measured yet', 100, 0, 0],
+    ['a list past the limit', 1_000_000, 41, MAX_SCROLL_SPACE],
+  ])('%s', (_, total, stride, space) => {
+    expect(scroll_space(total, stride)).toBe(space);
+  });
+});
+
+describe('anchor_for', () => {
+  // 10,000 rows of 40 px, an 800 px view.
+  it.each([
+    ['at the top', view(0), { row: 0, at: 0 }],
+    ['at the end of the scroll', view(399_200), { row: 10_000, at: 400_000 }],
+    ['past the end (a footer below the list)', view(399_500), { row: 10_000, at: 400_000 }],
+    ['with the list below the view top', view(-300), { row: 0, at: 0 }],
+    ['half-way', view(199_600), { row: 5000, at: 200_000 }],
+  ])('%s', (_, v, anchor) => {
+    expect(anchor_for(v, 400_000)).toEqual(anchor);
+  });
+
+  it("puts the rows of the space's height where a full list has them", () => {
+    // Row k's top at k * 40: the anchor lies on the line of rows a full list draws.
+    for (const top of [0, 1234, 77_777, 250_000, 399_200]) {
+      const a = anchor_for(view(top), 400_000);
+      expect(a.at).toBeCloseTo(a.row * 40, 6);
+      expect(a.at).toBeGreaterThanOrEqual(top);
+      expect(a.at).toBeLessThanOrEqual(top + 800);
+    }
+  });
+
+  it('shares a scaled space out over every row', () => {
+    const huge = { total: 1_000_000, stride: 41, top: 0, bottom: 800 };
+    const room = MAX_SCROLL_SPACE - 800;
+    expect(anchor_for({ ...huge, top: room, bottom: room + 800 }, MAX_SCROLL_SPACE).row).toBe(
+      1_000_000,
+    );
+    const half = anchor_for({ ...huge, top: room / 2, bottom: room / 2 + 800 }, MAX_SCROLL_SPACE);
+    expect(half.row).toBe(500_000);
+  });
+
+  it('keeps a list shorter than its view at its top', () => {
+    expect(anchor_for({ total: 5, stride: 40, top: 0, bottom: 800 }, 200)).toEqual({
+      row: 0,
+      at: 0,
+    });
+  });
+});
+
+describe('anchored_view', () => {
+  it("is the view itself for rows of the space's height", () => {
+    const v = view(123_456);
+    expect(anchored_view(v, anchor_for(v, 400_000), 40)).toEqual(v);
+  });
+
+  it('gives the rows around the anchor for rows of another height', () => {
+    // Rows of 80 px drawn in a space made for 40 px: the last rows at the end of the scroll.
+    const v = view(399_200);
+    expect(rows_for(anchored_view(v, anchor_for(v, 400_000), 80), 10)).toEqual({
+      start: 9980,
+      end: 10_000,
+    });
+  });
+});
+
+describe('place_rows', () => {
+  // Rows 100 to 104 as they lie in the page, one of them two lines high.
+  const tops = [500, 540, 620, 660, 700];
+  const heights = [40, 80, 40, 40, 40];
+  const drawn = {
+    start: 100,
+    count: 5,
+    box: (i: number) => ({ top: tops[i], height: heights[i] }),
+  };
+
+  it("draws the anchor's place in the rows at the anchor", () => {
+    // Half-way into row 101 (40 px into its 80), to be drawn at 10,000 px.
+    expect(place_rows(drawn, { row: 101.5, at: 10_000 }, 50_000)).toEqual({
+      before: 10_000 - 80,
+      after: 50_000 - (10_000 - 80) - 240,
+    });
+  });
+
+  it('ends the last row of the list at the end of the space', () => {
+    const last = { ...drawn, start: 9995 };
+    expect(place_rows(last, { row: 10_000, at: 50_000 }, 50_000)).toEqual({
+      before: 50_000 - 240,
+      after: 0,
+    });
+    // Rows taller than the space was made for are kept inside it.
+    expect(place_rows(last, { row: 9999, at: 49_990 }, 50_000).after).toBe(0);
+  });
+
+  it('starts the first row of the list at the top of the space', () => {
+    const first = { ...drawn, start: 0 };
+    expect(place_rows(first, { row: 2, at: 200 }, 50_000).before).toBe(0);
+    expect(place_rows(first, { row: 0.5, at: 1 }, 50_000).before).toBe(0);
+  });
+
+  it('places rows taller than the space from its top', () => {
+    expect(place_rows(drawn, { row: 102, at: 100 }, 200)).toEqual({ before: 0, after: 0 });
   });
 });

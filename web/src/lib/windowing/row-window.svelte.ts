@@ -1,10 +1,26 @@
+import { flushSync } from 'svelte';
 import type { Attachment } from 'svelte/attachments';
-import { joined, next_rows, within, type RowRange } from './row-range';
+import {
+  anchor_for,
+  anchored_view,
+  joined,
+  next_rows,
+  place_rows,
+  scroll_space,
+  within,
+  type DrawnRows,
+  type RowRange,
+} from './row-range';
 
 // A long list drawn in a window: only the rows in view and a margin of rows above and below them
-// are in the page; the space of the others is kept above and below them (`before`, `after`), so
-// the scroll bar and every drawn row's place are those of the whole list. The row height is
-// measured on the drawn rows, which carry their place in the whole list as `data-index`.
+// are in the page; space is kept above and below them (`before`, `after`), so the scroll bar is
+// that of the whole list. The drawn rows carry their place in the whole list as `data-index`.
+//
+// The scroll space is the list's rows at the height measured on the first rows drawn (up to
+// MAX_SCROLL_SPACE), and stays so while the rows are scrolled through: rows of uneven height do
+// not make it swing. The drawn rows are placed by the share of the scroll gone down (anchor_for):
+// the top of the scroll shows the first rows, its end the last ones, and rows of the measured
+// height lie exactly where a full list would have them.
 
 export interface RowWindowOptions {
   /** The list's length, or null to draw every row. */
@@ -33,10 +49,31 @@ export interface RowWindow {
 
 const EVERY_ROW = Number.MAX_SAFE_INTEGER;
 
+/** The drawn rows of `node` (those with `data-index`) as they lie in the page. */
+function drawn_rows(node: HTMLElement): DrawnRows | null {
+  const rows = node.querySelectorAll<HTMLElement>('[data-index]');
+  if (rows.length === 0) return null;
+  return {
+    start: Number(rows[0].dataset.index),
+    count: rows.length,
+    box: (i) => rows[i].getBoundingClientRect(),
+  };
+}
+
+/** Pixels from one drawn row's top to the next, on average; 0 for fewer than two rows. */
+function stride_of(rows: DrawnRows | null): number {
+  if (!rows || rows.count < 2) return 0;
+  return (rows.box(rows.count - 1).top - rows.box(0).top) / (rows.count - 1);
+}
+
 export function row_window(options: RowWindowOptions): RowWindow {
   const margin = options.margin ?? 20;
   let range = $state<RowRange>({ start: 0, end: options.first ?? 2 * margin });
+  // The row height the scroll space is made with: measured once on the first rows drawn (and
+  // again when the list's width changes, which wraps its texts anew).
   let stride = $state(options.stride);
+  let measured = false;
+  let placed = $state<{ before: number; after: number } | null>(null);
   let hold = false;
   // Looks at the list's place again at the next frame (set while the list is in the page).
   let poke = () => {};
@@ -51,17 +88,7 @@ export function row_window(options: RowWindowOptions): RowWindow {
     const t = total();
     return t === null ? EVERY_ROW : within(range, t).end;
   };
-
-  function measure(node: HTMLElement) {
-    const rows = node.querySelectorAll<HTMLElement>('[data-index]');
-    if (rows.length < 2) return;
-    const a = rows[0];
-    const b = rows[rows.length - 1];
-    const span = Number(b.dataset.index) - Number(a.dataset.index);
-    if (!(span > 0)) return;
-    const measured = (b.offsetTop - a.offsetTop) / span;
-    if (measured > 0 && Math.abs(measured - stride) > 0.5) stride = measured;
-  }
+  const space = () => scroll_space(total() ?? 0, stride);
 
   // The part of the list inside the window and every clipping ancestor, in pixels from its top.
   function visible(node: HTMLElement, clips: Element[]) {
@@ -89,22 +116,50 @@ export function row_window(options: RowWindowOptions): RowWindow {
     };
     let frame = 0;
     let settling = 0;
+    let width = 0;
     const update = () => {
       frame = 0;
       const t = total();
       // An empty list keeps the first rows' window for the rows it will get.
       if (t === null || t === 0) return;
-      measure(node);
-      const view = { total: t, stride, ...visible(node, clips) };
-      let next = next_rows(range, view, margin);
-      if (hold) next = joined(range, next);
-      if (next.start !== range.start || next.end !== range.end) {
-        range = next;
-        // Look once more when the new rows are drawn: they may measure otherwise.
-        if (settling++ < 3) schedule();
-      } else {
-        settling = 0;
+      let rows = drawn_rows(node);
+      if (!measured && stride_of(rows) > 0) {
+        measured = true;
+        stride = stride_of(rows);
       }
+      const view = { total: t, stride, ...visible(node, clips) };
+      const anchor = anchor_for(view, space());
+      const local = stride_of(rows) || stride;
+      let next = next_rows(range, anchored_view(view, anchor, local), margin);
+      if (hold) next = joined(range, next);
+      const moved = next.start !== range.start || next.end !== range.end;
+      if (moved) {
+        // The new rows are drawn at once, so that they are placed by their own heights before
+        // the frame is painted. Until then they stand where the row height puts them, with room
+        // to spare below: were the list shorter for a moment, the browser would pull the scroll
+        // back inside it.
+        const guess = Math.max(0, anchor.at - (anchor.row - next.start) * local);
+        const spare = view.bottom - view.top;
+        placed = {
+          before: guess,
+          after: Math.max(0, space() - guess - (next.end - next.start) * local) + spare,
+        };
+        range = next;
+        flushSync();
+        rows = drawn_rows(node);
+      }
+      if (rows) {
+        const at = place_rows(rows, anchor, space());
+        if (
+          !placed ||
+          Math.abs(at.before - placed.before) > 0.5 ||
+          Math.abs(at.after - placed.after) > 0.5
+        )
+          placed = at;
+      }
+      // Look once more when rows were drawn anew: they may measure otherwise than the estimate.
+      if (moved && settling++ < 3) schedule();
+      else if (!moved) settling = 0;
     };
     const schedule = () => {
       if (!frame) frame = requestAnimationFrame(update);
@@ -121,7 +176,12 @@ export function row_window(options: RowWindowOptions): RowWindow {
     });
     document.addEventListener('scroll', schedule, { capture: true, passive: true });
     window.addEventListener('resize', resized);
-    const observer = new ResizeObserver(schedule);
+    const observer = new ResizeObserver(() => {
+      const now = node.getBoundingClientRect().width;
+      if (width && Math.abs(now - width) > 0.5) measured = false;
+      width = now;
+      schedule();
+    });
     observer.observe(node);
     return () => {
       poke = () => {};
@@ -139,12 +199,14 @@ export function row_window(options: RowWindowOptions): RowWindow {
     get end() {
       return end();
     },
+    // Until the drawn rows are placed: the space of the rows not drawn at the row height.
     get before() {
-      return start() * stride;
+      return placed?.before ?? start() * stride;
     },
     get after() {
       const t = total();
-      return t === null ? 0 : Math.max(0, t - end()) * stride;
+      if (t === null) return 0;
+      return placed?.after ?? Math.max(0, t - end()) * stride;
     },
     get hold() {
       return hold;
