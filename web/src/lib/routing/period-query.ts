@@ -4,6 +4,9 @@ import { page } from '$app/state';
 // The period a report screen shows is kept in its address (?date=YYYY-MM-DD, ?month=YYYY-MM), so
 // that coming back to the screen's entry of the history (Back from an A4 sheet) shows the period
 // chosen there and not today's again. A screen opened from the menu has none and starts on today.
+// The address is changed without a navigation (the router's shallow replaceState), so the router's
+// own idea of the page's URL keeps the address the screen was opened with: the period is read from
+// the window's location.
 
 export type PeriodKey = 'date' | 'month';
 
