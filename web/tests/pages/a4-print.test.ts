@@ -42,6 +42,7 @@ beforeAll(async () => {
   await insertOrders(service, [
     ...bills('2031-05-10', 41),
     ...bills('2031-05-11', 40),
+    ...bills('2031-05-13', 20),
     ...oneADay('2031-01', 21),
     ...oneADay('2031-02', 20),
   ]);
@@ -104,7 +105,66 @@ describe('the way to the A4 sheets', () => {
   });
 });
 
+describe('back from the A4 sheets', () => {
+  it.each([
+    ['daily', 'dailyreport', 'Select Date', '2031-05-10', dailyPrint],
+    ['monthly', 'monthlyreport', 'Month', '2031-01', monthlyPrint],
+  ])(
+    'the %s report shows the period chosen before, loaded',
+    async (_, screen, field, period, to) => {
+      await openSignedIn(s.page, site, `/dash/${DEMO}/admin/${screen}`, 'admin', token);
+      await s.page.getByLabel(field).fill(period);
+      await s.page.getByRole('link', { name: 'A4 Print' }).click();
+      await waitForPath(s.page, to(period));
+      await s.page.getByTestId('summary-table').waitFor();
+      // Alt+Left, or Back in the context menu.
+      await s.page.goBack();
+      await waitForPath(s.page, `/dash/${DEMO}/admin/${screen}`);
+      await expect.poll(() => s.page.getByLabel(field).inputValue()).toBe(period);
+      if (screen === 'dailyreport') {
+        // The day's 41 bills of 10.00 each.
+        await expect
+          .poll(() => s.page.getByTestId('card-value').first().textContent())
+          .toBe('₹410.00');
+        expect(await s.page.getByTestId('list-heading').innerText()).toContain(`Bills : ${period}`);
+      } else {
+        expect(
+          await s.page.getByRole('heading', { name: `Monthly Summary : ${period}` }).count(),
+        ).toBe(1);
+        await expect.poll(() => s.page.getByTestId('day-row').count()).toBe(21);
+      }
+      // And once more: the A4 link leads to the same period.
+      await s.page.getByRole('link', { name: 'A4 Print' }).click();
+      await waitForPath(s.page, to(period));
+    },
+  );
+});
+
 describe('daily payments print', () => {
+  it('a full sheet of 20 bills is one page, also for a window taller than the paper', async () => {
+    await s.page.setViewportSize({ width: 1280, height: 1400 });
+    await openSignedIn(s.page, site, dailyPrint('2031-05-13'), 'admin', token);
+    await s.page.getByTestId('summary-table').waitFor();
+    const { pages } = await printed(s.page, 'daily-20');
+    expect(pages).toHaveLength(1);
+    expect(pages[0]).toContain('Page: 01 / 01');
+    expect(pages[0]).toContain('Total Collection');
+    // The desktop engine lays a print out at the window's height and with fonts that run a few
+    // hundredths taller than here: the page holds no more than the sheet, and the sheet leaves
+    // room on the paper (A4 less the 5 mm margins) for those fonts.
+    await s.page.emulateMedia({ media: 'print' });
+    const mm = await s.page.evaluate(() => {
+      const px = 96 / 25.4;
+      return {
+        page: document.body.getBoundingClientRect().height / px,
+        sheet: document.querySelector('.report-container')!.getBoundingClientRect().height / px,
+      };
+    });
+    const paper = 297 - 2 * 5;
+    expect(mm.page).toBeLessThanOrEqual(paper);
+    expect(mm.sheet).toBeLessThanOrEqual(paper * 0.92);
+  });
+
   it.each([
     [41, [20, 20, 1]],
     [40, [20, 20]],

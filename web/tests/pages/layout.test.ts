@@ -1,11 +1,11 @@
 import type { Browser, Locator, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
 import { openScreen, resetService, sessionSeed, tokenOf } from './admin-support';
-import { cashierToken, patientPolls } from './pos-support';
+import { cashierToken, openPos, patientPolls } from './pos-support';
 import { launchBrowser, openSession, type Session } from './support/browser';
 import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
 import { control } from './support/reference-service';
-import { insertOrders } from './support/report-orders';
+import { insertOrders, openSignedIn } from './support/report-orders';
 
 // Layout of the screens as a real browser lays them out: what the cashier must see and reach
 // stays inside the window, nothing covers the links, and windows and dialogs keep still.
@@ -371,4 +371,133 @@ describe('client dialog', () => {
       expect(await places()).toEqual(before);
     },
   );
+});
+
+/** Every control of the screen's top bar: none is covered by `over`, and a click reaches each. */
+async function topBarFree(over: Locator) {
+  const cover = await box(over);
+  const controls = s.page.locator('header').first().locator('a, button');
+  const seen: string[] = [];
+  for (const control of await controls.all()) {
+    if (!(await control.isVisible())) continue;
+    const name =
+      (await control.getAttribute('aria-label')) ?? (await control.textContent())?.trim() ?? '';
+    seen.push(name);
+    expect(overlaps(cover, await box(control)), name).toBe(false);
+    expect(await reachable(control), name).toBe(true);
+  }
+  return seen;
+}
+
+describe('banners and notifications leave the top bar free', () => {
+  it.for([
+    ['admin', 1280, 800],
+    ['cashier', 1280, 800],
+    ['cashier', 1024, 700],
+  ] as const)(
+    'the %s daily report at %i x %i: its error banner stands under the top bar',
+    async ([role, w, h]) => {
+      await s.page.setViewportSize({ width: w, height: h });
+      const user = role === 'admin' ? 'admin' : 'cashier1';
+      const token = await tokenOf(service, user, passwords[user]);
+      s.native.files.set(SETTINGS_FILE, {});
+      // The day's bills cannot be loaded: the banner shows at once.
+      await control(service, 'fail-next', { status: 500, path: 'orders/' });
+      await openSignedIn(s.page, site, `/dash/${DEMO}/${role}/dailyreport`, role, token);
+      const banner = s.page.getByTestId('report-error');
+      await banner.waitFor();
+      expect(await banner.innerText()).toMatch(/^Error: /);
+      const seen = await topBarFree(banner);
+      if (role === 'cashier') expect(seen).toHaveLength(5);
+      else expect(seen).toEqual(['Logout']);
+      // Still across the top of the screen's column, right under the bar.
+      const [pill, bar] = [await box(banner), await box(s.page.locator('header').first())];
+      expect(pill.top).toBeGreaterThanOrEqual(bar.bottom);
+      expect(pill.top - bar.bottom).toBeLessThan(20);
+      // A click on the banner clears it.
+      await banner.click();
+      expect(await banner.count()).toBe(0);
+    },
+  );
+
+  it("the settings screen's toast stands under the admin top bar", async () => {
+    const token = await tokenOf(service, 'admin', passwords.admin);
+    // The settings cannot be loaded: the error toast shows at once.
+    await control(service, 'fail-next', { status: 500, path: 'settings' });
+    await openScreen(s, site, 'admin/settings', sessionSeed('admin', 'admin', token));
+    const toast = s.page.getByTestId('toast');
+    await toast.waitFor();
+    expect(await topBarFree(toast)).toEqual(['Logout']);
+  });
+
+  it('the order screen: a notification stands under the top bar, and beside an open table drawer', async () => {
+    await openPos(s, site, await cashierToken(service, passwords.cashier1));
+    const toast = s.page.locator('[data-sonner-toast]').first();
+    await s.native.press('F2');
+    await toast.waitFor();
+    expect(await topBarFree(toast)).toHaveLength(5);
+    await toast.waitFor({ state: 'detached', timeout: 10_000 });
+
+    // With the table drawer open, the next one covers none of its controls.
+    await s.native.press('F10');
+    const drawer = s.page.getByRole('dialog', { name: 'Select Table' });
+    await drawer.waitFor();
+    await s.native.press('F1');
+    await expect.poll(() => toast.textContent()).toContain('Payment Method: Cash');
+    const cover = await box(toast);
+    for (const part of [
+      drawer.getByRole('heading', { name: 'Select Table' }),
+      drawer.getByRole('button', { name: 'Close table selection' }),
+      drawer.getByPlaceholder('Search tables...'),
+    ]) {
+      const name = await part.evaluate((el) => el.outerHTML.slice(0, 60));
+      expect(overlaps(cover, await box(part)), name).toBe(false);
+      expect(await reachable(part), name).toBe(true);
+    }
+  });
+});
+
+describe('order-status window: nothing moves under the pointer', () => {
+  it('an error or success line leaves the field and its button where they were', async () => {
+    const token = await tokenOf(service, 'cashier1', passwords.cashier1);
+    await s.page.setViewportSize({ width: 800, height: 600 });
+    const [id] = await insertOrders(service, [
+      {
+        created_at: '2029-02-02 10:00:00',
+        total_amount: '80.00',
+        order_status: 'new',
+        payment_status: 'pending',
+      },
+    ]);
+    await openWith(s.page, site, `/dash/${DEMO}/cashier/order_status_change?token=${token}`, {
+      local: { restaurant: DEMO },
+    });
+    const field = s.page.getByPlaceholder('Enter Order Number or ID...');
+    const search = s.page.getByRole('button', { name: 'SEARCH', exact: true });
+    await field.waitFor();
+    // Where they lie on the page (a click on a lower button may scroll the window).
+    const places = async () => {
+      const y = await s.page.evaluate(() => scrollY);
+      return (await Promise.all([box(field), box(search)])).map((b) => ({
+        ...b,
+        top: b.top + y,
+        bottom: b.bottom + y,
+      }));
+    };
+    const before = await places();
+    await field.fill('no-such-order');
+    await field.press('Enter');
+    await s.page.getByTestId('status-error').waitFor();
+    expect(await places()).toEqual(before);
+    // The next click on the field lands on it.
+    expect(await reachable(field)).toBe(true);
+    await field.fill(String(id));
+    await field.press('Enter');
+    await s.page.getByTestId('order-card').waitFor();
+    expect(await s.page.getByTestId('status-error').count()).toBe(0);
+    expect(await places()).toEqual(before);
+    await s.page.getByRole('button', { name: 'MARK AS PAID' }).click();
+    await s.page.getByTestId('status-success').waitFor();
+    expect(await places()).toEqual(before);
+  });
 });

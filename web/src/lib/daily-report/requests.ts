@@ -1,6 +1,7 @@
 import type { OrderRecord, OrdersPayload } from '$lib/api/records';
 import { callService, failureText, serviceHeaders, serviceUrl } from '$lib/api/service';
 import { errorText } from '$lib/billing/money';
+import { first_of_each_id } from '$lib/api/unique-ids';
 import { confirm } from '$lib/native/dialog';
 import type { SessionData } from '$lib/session/session-data';
 
@@ -35,7 +36,11 @@ export async function fetch_bills(
     if (!answer.ok) return { ok: false, error: failureText(answer, LOAD_FAILED) };
     if (!answer.body?.status) return { ok: false, error: failureText(answer, LOAD_FAILED) };
     const orders = Array.isArray(answer.body.orders) ? answer.body.orders : [];
-    return { ok: true, orders: orders.map((o) => ({ ...o, items: o.items ?? [] })) };
+    // Each bill once: the bill list is keyed by id.
+    return {
+      ok: true,
+      orders: first_of_each_id(orders, 'Bills').map((o) => ({ ...o, items: o.items ?? [] })),
+    };
   } catch (err) {
     return { ok: false, error: `Error fetching bills: ${errorText(err)}` };
   }

@@ -1,5 +1,6 @@
 import { callService, serviceHeaders, serviceUrl } from '$lib/api/service';
 import type { CategorizedPayload, Category, DataPayload } from '$lib/api/records';
+import { first_of_each_id } from '$lib/api/unique-ids';
 import { activeCategories } from './choices';
 
 // The two service loads of the order-entry screen.
@@ -22,13 +23,16 @@ export async function load_categories(target: LoadTarget): Promise<CategoriesOut
     target.fetcher,
   );
   if (!answer.body) throw new Error(`HTTP ${answer.httpStatus} without a JSON answer`);
-  if (answer.body.status === true)
-    return {
-      ok: true,
-      categories: activeCategories(
-        Array.isArray(answer.body.categories) ? answer.body.categories : [],
-      ),
-    };
+  if (answer.body.status === true) {
+    const served = Array.isArray(answer.body.categories) ? answer.body.categories : [];
+    // Each category and each product of a category once: the sidebar and the grid are keyed by id.
+    const categories = first_of_each_id(activeCategories(served), 'Categories').map((c) =>
+      Array.isArray(c.products)
+        ? { ...c, products: first_of_each_id(c.products, `Products of "${c.name}"`) }
+        : c,
+    );
+    return { ok: true, categories };
+  }
   return { ok: false, message: answer.body.message ?? null };
 }
 
@@ -40,10 +44,11 @@ export async function load_pos_data(target: LoadTarget): Promise<DataPayload | n
     target.fetcher,
   );
   if (!answer.body || answer.body.status !== true) return null;
+  // Each once: the drawers' lists and the waiter cycle go by id.
   return {
-    seating_tables: answer.body.seating_tables ?? [],
-    waiters: answer.body.waiters ?? [],
-    clients: answer.body.clients ?? [],
+    seating_tables: first_of_each_id(answer.body.seating_tables ?? [], 'Tables'),
+    waiters: first_of_each_id(answer.body.waiters ?? [], 'Waiters'),
+    clients: first_of_each_id(answer.body.clients ?? [], 'Clients'),
   };
 }
 

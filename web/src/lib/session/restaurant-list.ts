@@ -1,5 +1,6 @@
 import { callService, restaurantListUrl } from '$lib/api/service';
 import type { Restaurant, RestaurantListPayload } from '$lib/api/records';
+import { first_of_each } from '$lib/api/unique-ids';
 
 export interface RestaurantListOutcome {
   restaurants: Restaurant[];
@@ -24,7 +25,12 @@ export async function fetchRestaurants(
     );
     if (!answer.ok) return { restaurants: [], unauthorized: answer.httpStatus === 401 };
     const data = answer.body?.data;
-    return { restaurants: Array.isArray(data) ? data : [], unauthorized: false };
+    // Each restaurant once: the choice list is keyed by slug.
+    const restaurants = Array.isArray(data) ? data : [];
+    return {
+      restaurants: first_of_each(restaurants, (r) => r.slug, 'Restaurants'),
+      unauthorized: false,
+    };
   } catch (err) {
     console.error('Error fetching restaurants:', err);
     return { restaurants: [], unauthorized: false };
