@@ -24,13 +24,14 @@ struct Transfer {
   std::optional<Outcome<Response>> result;
   std::vector<Reply> waiting_head;
   std::vector<Reply> waiting_body;
-  std::atomic<bool> cancelled{false};
+  Cancellation cancellation;
 };
 
 }  // namespace
 
 struct HttpClient {
   std::shared_ptr<HttpSession> session;
+  HttpTimeouts timeouts;
   fs::path cookie_file;
   std::map<std::uint64_t, std::shared_ptr<Transfer>> transfers;
   std::uint64_t next_rid = 1;
@@ -119,12 +120,12 @@ Outcome<RequestPlan> decode_fetch(const json& args) {
 }
 
 Outcome<Response> perform(HttpSession& session, const RequestPlan& plan,
-                          const std::atomic<bool>& cancelled) {
+                          Cancellation& cancellation) {
   std::string url = plan.url;
   std::string method = plan.method;
   std::optional<std::string> body = plan.body;
   for (long hop = 0;; ++hop) {
-    auto response = exchange(session, plan, url, method, body, cancelled);
+    auto response = exchange(session, plan, url, method, body, cancellation);
     if (!response.ok()) return response;
     const long status = response.value().status;
     const bool redirect =
@@ -172,7 +173,7 @@ Outcome<std::uint64_t> rid_arg(const json& args, const std::string& command) {
 void start(const std::shared_ptr<HttpClient>& client, const std::shared_ptr<Transfer>& transfer,
            RequestPlan plan) {
   std::thread([client, transfer, plan = std::move(plan)] {
-    Outcome<Response> result = perform(*client->session, plan, transfer->cancelled);
+    Outcome<Response> result = perform(*client->session, plan, transfer->cancellation);
     std::vector<Reply> heads, bodies;
     {
       std::lock_guard<std::mutex> lock(transfer->mutex);
@@ -191,7 +192,8 @@ void start(const std::shared_ptr<HttpClient>& client, const std::shared_ptr<Tran
   }).detach();
 }
 
-// A cancelled transfer answers whoever waits for it at once; its exchange ends on its own.
+// A cancelled transfer answers whoever waits for it at once; its exchange ends as soon as it sees
+// the cancel.
 void finish_cancelled(Transfer& transfer) {
   std::vector<Reply> waiting;
   {
@@ -208,9 +210,28 @@ void finish_cancelled(Transfer& transfer) {
 
 }  // namespace
 
-std::shared_ptr<HttpClient> make_http_client() {
+void cancel(Cancellation& cancellation) {
+  std::lock_guard<std::mutex> lock(cancellation.mutex);
+  cancellation.cancelled = true;
+  if (cancellation.wake) cancellation.wake();
+}
+
+bool set_wake(Cancellation& cancellation, std::function<void()> wake) {
+  std::lock_guard<std::mutex> lock(cancellation.mutex);
+  if (cancellation.cancelled) return false;
+  cancellation.wake = std::move(wake);
+  return true;
+}
+
+void clear_wake(Cancellation& cancellation) {
+  std::lock_guard<std::mutex> lock(cancellation.mutex);
+  cancellation.wake = nullptr;
+}
+
+std::shared_ptr<HttpClient> make_http_client(HttpTimeouts timeouts) {
   auto client = std::make_shared<HttpClient>();
   client->session = open_session();
+  client->timeouts = timeouts;
   return client;
 }
 
@@ -248,6 +269,9 @@ void run_http_command(const std::shared_ptr<HttpClient>& client, const std::stri
     if (!allowed.ok()) return reply(failure<json>(allowed.error()));
     plan.value().allow = allow;
     plan.value().deny = deny;
+    if (plan.value().connect_timeout_ms == 0)
+      plan.value().connect_timeout_ms = client->timeouts.connect_ms;
+    plan.value().receive_timeout_ms = client->timeouts.receive_ms;
     auto transfer = std::make_shared<Transfer>();
     const std::uint64_t rid = client->next_rid++;
     client->transfers[rid] = transfer;
@@ -264,7 +288,7 @@ void run_http_command(const std::shared_ptr<HttpClient>& client, const std::stri
   const std::uint64_t id = rid.value();
 
   if (command == "fetch_cancel") {
-    transfer->cancelled = true;
+    cancel(transfer->cancellation);
     client->transfers.erase(found);
     finish_cancelled(*transfer);
     return reply(success(json(nullptr)));

@@ -20,7 +20,16 @@ struct HttpClient;
 // Gets one reply; may be called on a worker thread.
 using Reply = std::function<void(Outcome<nlohmann::json>)>;
 
-std::shared_ptr<HttpClient> make_http_client();
+// The transfers' time-outs, the same on both platforms: connecting (the page's connectTimeout when
+// it gives one, else `connect_ms`), and the server's silence: a request whose server sends nothing
+// (no response, no byte of the body) for `receive_ms`, or takes none of the request for as long,
+// fails with "Timeout was reached".
+struct HttpTimeouts {
+  long connect_ms = 30000;
+  long receive_ms = 60000;
+};
+
+std::shared_ptr<HttpClient> make_http_client(HttpTimeouts timeouts = {});
 
 // Creates `folder` and the cookie file ".cookies" in it when missing, and loads the jar from it.
 Outcome<Done> open_cookie_jar(HttpClient& client, const std::filesystem::path& folder);

@@ -31,7 +31,7 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
 
 struct Collect {
   Response* response;
-  const std::atomic<bool>* cancelled;
+  const Cancellation* cancellation;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -58,18 +58,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Collect*>(user)->cancelled->load() ? 1 : 0;
+  // libcurl calls it at least once a second, also while the server is silent.
+  return static_cast<Collect*>(user)->cancellation->cancelled.load() ? 1 : 0;
 }
 
 }  // namespace
 
 Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const std::string& url,
                            const std::string& method, const std::optional<std::string>& body,
-                           const std::atomic<bool>& cancelled) {
+                           Cancellation& cancellation) {
   CURL* curl = curl_easy_init();
   if (!curl) return failure<Response>(std::string("failed to start the request"));
   Response response;
-  Collect collect{&response, &cancelled};
+  Collect collect{&response, &cancellation};
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : plan.headers) {
     headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -92,6 +93,11 @@ Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const 
   if (plan.connect_timeout_ms > 0) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, plan.connect_timeout_ms);
   }
+  if (plan.receive_timeout_ms > 0) {
+    // The server's silence: less than a byte a second, either way, for that long (whole seconds).
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, (plan.receive_timeout_ms + 999) / 1000);
+  }
   if (method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else if (method != "GET") {
@@ -110,7 +116,8 @@ Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const 
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  if (cancelled.load()) return failure<Response>(std::string("Request cancelled"));
+  if (cancellation.cancelled.load()) return failure<Response>(std::string("Request cancelled"));
+  if (code == CURLE_OPERATION_TIMEDOUT) return failure<Response>(std::string(kTimedOut));
   if (code != CURLE_OK) return failure<Response>(std::string(curl_easy_strerror(code)));
   return success(std::move(response));
 }

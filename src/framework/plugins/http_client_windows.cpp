@@ -1,14 +1,21 @@
-// The HTTP plugin's exchanges on WinHTTP: one session for every transfer, with WinHTTP's own
-// redirects and cookies switched off: redirects are followed (inside the scope) by
-// http_client.cpp, and the cookies live in a jar of ours (cookie_jar.hpp) kept in the cookie file.
+// The HTTP plugin's exchanges on WinHTTP, asynchronous: the transfer's thread starts each step
+// and waits for WinHTTP to complete it or for the transfer's cancel, whichever comes first, so a
+// cancel ends the transfer at once (its request handle closed, which aborts what WinHTTP still
+// does for it). One session for every transfer, with WinHTTP's own redirects and cookies
+// switched off: redirects are followed (inside the scope) by http_client.cpp, and the cookies
+// live in a jar of ours (cookie_jar.hpp) kept in the cookie file. The proxy is the one the user's
+// Internet settings give (user_proxy), not the machine-wide WinHTTP proxy.
 #include <windows.h>
 // After windows.h:
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "cookie_jar.hpp"
 #include "http_exchange.hpp"
@@ -27,13 +34,23 @@ namespace fs = std::filesystem;
 using windows_text::utf8;
 using windows_text::wide;
 
+// The proxy server(s) and bypass list of a request; no server: a direct connection.
+using ProxyChoice = std::pair<std::wstring, std::wstring>;
+
 struct HttpSession {
-  HINTERNET handle = nullptr;
-  std::mutex mutex;  // guards the jar
+  // Asynchronous WinHTTP sessions, one for each proxy the user's settings gave so far (the
+  // proxy is a setting of the session: Wine takes none for a single request).
+  std::mutex sessions_mutex;
+  std::map<ProxyChoice, HINTERNET> sessions;
+  HINTERNET resolver = nullptr;  // synchronous, for the automatic proxy of a URL
+  std::mutex mutex;              // guards the jar
   CookieJar jar;
 
   ~HttpSession() {
-    if (handle) WinHttpCloseHandle(handle);
+    for (const auto& [proxy, handle] : sessions) {
+      if (handle) WinHttpCloseHandle(handle);
+    }
+    if (resolver) WinHttpCloseHandle(resolver);
   }
 };
 
@@ -52,9 +69,142 @@ std::int64_t now_seconds() {
       .count();
 }
 
-Outcome<Response> failed(const char* what) {
-  const DWORD error = GetLastError();
+Outcome<Response> failed(const char* what, DWORD error) {
+  // Wine reports the socket's own time-out.
+  if (error == ERROR_WINHTTP_TIMEOUT || error == WSAETIMEDOUT) {
+    return failure<Response>(std::string(kTimedOut));
+  }
   return failure<Response>(std::string(what) + ": " + windows_text::error_text(error));
+}
+
+Outcome<Response> failed(const char* what) {
+  return failed(what, GetLastError());
+}
+
+Outcome<Response> cancelled() {
+  return failure<Response>(std::string("Request cancelled"));
+}
+
+// What one request handle shares with WinHTTP's callback, which runs on WinHTTP's threads: the
+// end of the step under way, and the buffers WinHTTP reads from and writes to while it runs. The
+// handle's last callback (its closing) frees it: after a cancel WinHTTP may still be finishing a
+// step for the handle the transfer closed and left.
+struct RequestState {
+  HANDLE step_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  DWORD error = 0;  // the step's WinHTTP error, or 0
+  DWORD count = 0;  // bytes available, or read
+  std::string body;
+  std::vector<char> buffer;
+
+  ~RequestState() {
+    if (step_done) CloseHandle(step_done);
+  }
+};
+
+void CALLBACK on_request_status(HINTERNET, DWORD_PTR context, DWORD status, void* info,
+                                DWORD length) {
+  auto* state = reinterpret_cast<RequestState*>(context);
+  if (!state) return;
+  switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+      state->error = 0;
+      break;
+    case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+      state->error = 0;
+      state->count = *static_cast<DWORD*>(info);
+      break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+      state->error = 0;
+      state->count = length;
+      break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+      state->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
+      break;
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+      delete state;
+      return;
+    default:
+      return;
+  }
+  SetEvent(state->step_done);
+}
+
+// The transfer's cancel as an event its waits include, for the exchange's lifetime.
+struct CancelEvent {
+  Cancellation& cancellation;
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool armed = event && set_wake(cancellation, [e = event] { SetEvent(e); });
+
+  explicit CancelEvent(Cancellation& c) : cancellation(c) {}
+  CancelEvent(const CancelEvent&) = delete;
+  CancelEvent& operator=(const CancelEvent&) = delete;
+  ~CancelEvent() {
+    clear_wake(cancellation);
+    if (event) CloseHandle(event);
+  }
+};
+
+// Waits for the step a call started: true when it completed (state.error tells how), false on the
+// cancel. A call that failed at once started nothing: `started` false, its error in state.error.
+bool step_ends(bool started, RequestState& state, const CancelEvent& cancel) {
+  if (!started) {
+    state.error = GetLastError();
+    return !cancel.cancellation.cancelled;
+  }
+  HANDLE events[] = {state.step_done, cancel.event};
+  return WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+std::wstring taken(wchar_t*& text) {
+  std::wstring out = text ? std::wstring(text) : std::wstring();
+  if (text) GlobalFree(text);
+  text = nullptr;
+  return out;
+}
+
+// The user's proxy for `url`, read for each request (a change of the settings counts at once): the
+// automatic configuration (detection, or the configuration script's address) when the user turned
+// it on and it gives an answer, else the user's fixed proxy server and its bypass list, else none.
+ProxyChoice user_proxy(HttpSession& session, const std::wstring& url) {
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG user{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&user)) return {};
+  const std::wstring script = taken(user.lpszAutoConfigUrl);
+  const ProxyChoice fixed{taken(user.lpszProxy), taken(user.lpszProxyBypass)};
+  if ((user.fAutoDetect || !script.empty()) && session.resolver) {
+    WINHTTP_AUTOPROXY_OPTIONS options{};
+    if (user.fAutoDetect) {
+      options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+      options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+    }
+    if (!script.empty()) {
+      options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+      options.lpszAutoConfigUrl = script.c_str();
+    }
+    options.fAutoLogonIfChallenged = TRUE;
+    WINHTTP_PROXY_INFO info{};
+    if (WinHttpGetProxyForUrl(session.resolver, url.c_str(), &options, &info)) {
+      ProxyChoice chosen{taken(info.lpszProxy), taken(info.lpszProxyBypass)};
+      if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY) chosen = {};
+      return chosen;
+    }
+  }
+  return fixed;
+}
+
+// The session of a proxy choice, opened the first time.
+HINTERNET session_for(HttpSession& session, const ProxyChoice& proxy) {
+  std::lock_guard<std::mutex> lock(session.sessions_mutex);
+  HINTERNET& handle = session.sessions[proxy];
+  if (!handle) {
+    const bool named = !proxy.first.empty();
+    handle = WinHttpOpen(
+        L"Morvenline", named ? WINHTTP_ACCESS_TYPE_NAMED_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
+        named ? proxy.first.c_str() : WINHTTP_NO_PROXY_NAME,
+        named && !proxy.second.empty() ? proxy.second.c_str() : WINHTTP_NO_PROXY_BYPASS,
+        WINHTTP_FLAG_ASYNC);
+  }
+  return handle;
 }
 
 // The request target: the normalised path and the URL's query.
@@ -108,20 +258,26 @@ bool same_name(const std::string& a, const char* b) {
 
 std::shared_ptr<HttpSession> open_session() {
   auto session = std::make_shared<HttpSession>();
-  session->handle = WinHttpOpen(L"Morvenline", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  session->resolver = WinHttpOpen(L"Morvenline", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   return session;
 }
 
 Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const std::string& url,
                            const std::string& method, const std::optional<std::string>& body,
-                           const std::atomic<bool>& cancelled) {
+                           Cancellation& cancellation) {
   auto parts = parse_url(url);
   if (!parts.ok()) return failure<Response>(parts.error());
-  if (!session.handle) return failure<Response>(std::string("failed to start the request"));
+  CancelEvent cancel(cancellation);
+  if (!cancel.armed) {
+    if (cancellation.cancelled) return cancelled();
+    return failed("failed to start the request");
+  }
   std::string host = parts.value().host;
   if (!host.empty() && host[0] == '[') host = host.substr(1, host.size() - 2);
-  Handle connection{WinHttpConnect(session.handle, wide(host).c_str(),
+  HINTERNET through = session_for(session, user_proxy(session, wide(url)));
+  if (!through) return failed("failed to start the request");
+  Handle connection{WinHttpConnect(through, wide(host).c_str(),
                                    static_cast<INTERNET_PORT>(parts.value().port), 0)};
   if (!connection.handle) return failed("failed to connect");
   Handle request{WinHttpOpenRequest(connection.handle, wide(method).c_str(),
@@ -129,16 +285,34 @@ Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const 
                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                     parts.value().scheme == "https" ? WINHTTP_FLAG_SECURE : 0)};
   if (!request.handle) return failed("failed to start the request");
+  // From here on the handle's callback owns the state: it frees it when the handle closes.
+  auto* state = new RequestState;
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(state);
+  if (!state->step_done ||
+      !WinHttpSetOption(request.handle, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+      WinHttpSetStatusCallback(
+          request.handle, on_request_status,
+          WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+          0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+    const DWORD error = GetLastError();
+    delete state;
+    return failed("failed to start the request", error);
+  }
   DWORD off = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
   WinHttpSetOption(request.handle, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
   DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
   WinHttpSetOption(request.handle, WINHTTP_OPTION_DECOMPRESSION, &decompression,
                    sizeof decompression);  // older systems go without
-  // Like libcurl: no limit on sending and receiving, the page's limit (or the system's) on
-  // connecting.
-  WinHttpSetTimeouts(
-      request.handle, 0,
-      plan.connect_timeout_ms > 0 ? static_cast<int>(plan.connect_timeout_ms) : 60000, 0, 0);
+  // The client's time-outs (http_client.hpp), as libcurl keeps them on Linux: name resolution
+  // and connecting within the connect time-out; sending the request and each wait for the
+  // server within the receive time-out.
+  const int connect_ms = static_cast<int>(plan.connect_timeout_ms);
+  const int receive_ms = static_cast<int>(plan.receive_timeout_ms);
+  WinHttpSetTimeouts(request.handle, connect_ms, connect_ms, receive_ms, receive_ms);
+  // The server's silence before the response head counts as well.
+  DWORD head_ms = static_cast<DWORD>(receive_ms);
+  WinHttpSetOption(request.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_ms,
+                   sizeof head_ms);
 
   std::string headers;
   bool page_cookie = false;
@@ -156,13 +330,21 @@ Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const 
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
     return failed("failed to set the request headers");
   }
-  const DWORD length = body ? static_cast<DWORD>(body->size()) : 0;
-  void* data = body && !body->empty() ? const_cast<char*>(body->data()) : WINHTTP_NO_REQUEST_DATA;
-  if (!WinHttpSendRequest(request.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
-                          0) ||
-      !WinHttpReceiveResponse(request.handle, nullptr)) {
-    if (cancelled.load()) return failure<Response>(std::string("Request cancelled"));
-    return failed("failed to send the request");
+  if (body) state->body = *body;
+  const DWORD length = static_cast<DWORD>(state->body.size());
+  void* data = state->body.empty() ? WINHTTP_NO_REQUEST_DATA : state->body.data();
+  if (!step_ends(WinHttpSendRequest(request.handle, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length,
+                                    length, context),
+                 *state, cancel)) {
+    return cancelled();
+  }
+  if (state->error == 0 &&
+      !step_ends(WinHttpReceiveResponse(request.handle, nullptr), *state, cancel)) {
+    return cancelled();
+  }
+  if (state->error != 0) {
+    if (cancellation.cancelled) return cancelled();
+    return failed("failed to send the request", state->error);
   }
 
   Response response;
@@ -181,19 +363,22 @@ Outcome<Response> exchange(HttpSession& session, const RequestPlan& plan, const 
   for (const auto& [name, value] : response.headers) {
     if (same_name(name, "Location")) response.url = resolve_reference(url, value);
   }
+  constexpr DWORD kChunk = 64 * 1024;
   while (true) {
-    if (cancelled.load()) return failure<Response>(std::string("Request cancelled"));
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request.handle, &available)) {
-      return failed("failed to read the response");
+    if (!step_ends(WinHttpQueryDataAvailable(request.handle, nullptr), *state, cancel)) {
+      return cancelled();
     }
-    if (available == 0) break;
-    std::string chunk(available, '\0');
-    DWORD read = 0;
-    if (!WinHttpReadData(request.handle, chunk.data(), available, &read)) {
-      return failed("failed to read the response");
+    if (state->error != 0) return failed("failed to read the response", state->error);
+    if (state->count == 0) break;
+    state->buffer.resize(std::min(state->count, kChunk));
+    if (!step_ends(WinHttpReadData(request.handle, state->buffer.data(),
+                                   static_cast<DWORD>(state->buffer.size()), nullptr),
+                   *state, cancel)) {
+      return cancelled();
     }
-    response.body.append(chunk.data(), read);
+    if (state->error != 0) return failed("failed to read the response", state->error);
+    if (state->count == 0) break;
+    response.body.append(state->buffer.data(), state->count);
   }
   return success(std::move(response));
 }
