@@ -273,8 +273,10 @@ class PageSession:
     Linux end-to-end tests (tests/e2e/e2e_harness.py), on one page target at a time. Clicks and
     keys are the browser's real input events."""
 
-    def __init__(self, browser, target_id):
+    def __init__(self, browser, target_id, ignored=()):
         self.browser = browser
+        # Pages that are no window of the program's (the browser's own first tab).
+        self.ignored = set(ignored)
         self.sessions = {}
         self.target = None
         self.session = None
@@ -282,7 +284,8 @@ class PageSession:
 
     # Targets (windows).
     def windows(self):
-        return [page["targetId"] for page in self.browser.pages()]
+        return [page["targetId"] for page in self.browser.pages()
+                if page["targetId"] not in self.ignored]
 
     def switch_to(self, handle):
         if handle not in self.sessions:

@@ -110,7 +110,10 @@ class WindowsProgram:
             if not first:
                 raise AssertionError(f"the program showed no page of {START_URL}: "
                                      f"{self.browser.pages()}")
-            self.page = DevToolsPage(self.browser, first[0]["targetId"])
+            main = first[0]["targetId"]
+            # The browser's own first tab (the engine starts it on about:blank) is no web view.
+            others = [p["targetId"] for p in self.browser.pages() if p["targetId"] != main]
+            self.page = DevToolsPage(self.browser, main, others)
             self.page.wait_for("body", timeout)
         except BaseException as error:
             raise AssertionError(f"the program did not start its page: {error}; exit "
