@@ -77,7 +77,7 @@ void drive(framework::App& app, int printer_port, std::wstring report_path) {
   json report = json::object();
   report["page"] = wait_for_answer(
       app,
-      "document.readyState === 'complete' && document.body && document.body.children.length > 0"
+      "document.querySelector('[data-testid=\"restaurant-dropdown\"]')"
       " ? JSON.stringify({origin: location.origin, path: location.pathname,"
       " bridge: typeof (window.__MORVENLINE__ && window.__MORVENLINE__.invoke),"
       " dropdown: !!document.querySelector('[data-testid=\"restaurant-dropdown\"]')}) : null",

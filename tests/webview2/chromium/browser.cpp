@@ -27,10 +27,11 @@ std::vector<std::weak_ptr<Browser>>& browsers() {
 }
 
 // Every browser still running is closed when the process ends.
-std::mutex closing_lock;
+// Kept for the whole process (never destroyed): the end of the process still reads them.
+std::mutex& closing_lock = *new std::mutex;
 std::vector<std::shared_ptr<Cdp>>& connections() {
-  static std::vector<std::shared_ptr<Cdp>> all;
-  return all;
+  static auto* all = new std::vector<std::shared_ptr<Cdp>>;
+  return *all;
 }
 void close_browsers_at_exit() {
   std::vector<std::shared_ptr<Cdp>> open;
@@ -142,7 +143,8 @@ void connected(std::shared_ptr<Browser> browser,
   browser->cdp->call("", "Target.getTargets", json::object(),
                      [browser, done](const json& result, const std::string& error) {
                        if (!error.empty()) return done(E_FAIL, nullptr);
-                       for (const auto& info : result.value("targetInfos", json::array())) {
+                       const json targets = result.value("targetInfos", json::array());
+                       for (const auto& info : targets) {
                          if (info.value("type", "") == "page")
                            browser->startup_targets.push_back(info.value("targetId", ""));
                        }
@@ -191,7 +193,17 @@ HRESULT start_browser(const std::wstring& user_data_folder, const std::wstring& 
   // A port file of an earlier run is not this browser's.
   DeleteFileW((user_data_folder + L"\\DevToolsActivePort").c_str());
 
-  std::wstring command = quoted(program);
+  // Started through a shell that ends the browser when this process ends: Wine starts a Unix
+  // program as a child of this process's own Unix process, which the shell watches. (Under Wine
+  // the process handle of a Unix program tells nothing, so the browser cannot be watched from
+  // here.)
+  const std::wstring shell = windows_path_of("/bin/sh");
+  const std::wstring watch =
+      L"\"$0\" \"$@\" & browser=$!; host=$PPID; "
+      L"while kill -0 $host 2>/dev/null && kill -0 $browser 2>/dev/null; do sleep 1; done; "
+      L"kill $browser 2>/dev/null; wait $browser";
+  std::wstring command = quoted(shell) + L" -c " + quoted(watch) + L" " +
+                         quoted(widen(browser_program()));
   for (const wchar_t* flag :
        {L"--remote-debugging-port=0", L"--no-first-run", L"--no-default-browser-check",
         L"--disable-background-networking", L"--disable-component-update", L"--disable-sync",
@@ -214,7 +226,7 @@ HRESULT start_browser(const std::wstring& user_data_folder, const std::wstring& 
                       &startup, &process)) {
     return HRESULT_FROM_WIN32(GetLastError());
   }
-  // Under Wine the handle of a Unix program tells nothing: its end is the connection's end.
+  // The browser's end is the connection's end.
   if (process.hThread) CloseHandle(process.hThread);
   if (process.hProcess) CloseHandle(process.hProcess);
 

@@ -1,6 +1,7 @@
 #include "cdp.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "ui_queue.hpp"
@@ -89,12 +90,23 @@ void Cdp::read_loop() {
       if (message.contains("error")) error = message["error"].value("message", "protocol error");
       json result = message.value("result", json::object());
       post_to_ui([reply = std::move(reply), result = std::move(result), error] {
-        reply(error.empty() ? result : json(), error);
+        try {
+          reply(error.empty() ? result : json(), error);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "chromium engine: a reply could not be taken: %s\n", e.what());
+        }
       });
     } else if (message.contains("method")) {
       post_to_ui([self = shared_from_this(), message = std::move(message)] {
-        self->events_(message.value("sessionId", ""), message["method"].get<std::string>(),
-                      message.value("params", json::object()));
+        const std::string method = message.value("method", "");
+        try {
+          self->events_(message.value("sessionId", ""), method,
+                        message.value("params", json::object()));
+        } catch (const std::exception& e) {
+          // An event the engine could not read is dropped, and said.
+          std::fprintf(stderr, "chromium engine: the event %s could not be taken: %s\n",
+                       method.c_str(), e.what());
+        }
       });
     }
   }

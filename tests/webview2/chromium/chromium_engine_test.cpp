@@ -233,7 +233,10 @@ TEST(ChromiumEngine, MessageLoopOrCloseInsideAHandlerIsRecordedAndEventsWait) {
             args->TryGetWebMessageAsString(&text);
             order.push_back(utf8(text));
             CoTaskMemFree(text);
-            if (order.size() == 1) pump_for(700);  // a message loop inside the handler
+            if (order.size() == 1) {  // a message loop inside the handler
+              PostMessageW(engine.parent(), WM_NULL, 0, 0);
+              pump_for(700);
+            }
             if (order.size() == 2) engine.controller->Close();
             --running;
             return S_OK;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "WebView2.h"
 #include "chromium_engine.hpp"
@@ -24,6 +26,16 @@ using stand_in::utf8;
 
 // The site the cases' pages come from: answered by the case, never by a network.
 inline constexpr const char* site = "http://case.localhost";
+
+// The handlers a case made: ours of their references, let go when the case ends.
+inline std::vector<IUnknown*>& made_handlers() {
+  static std::vector<IUnknown*> all;
+  return all;
+}
+inline void release_made_handlers() {
+  for (IUnknown* made : made_handlers()) made->Release();
+  made_handlers().clear();
+}
 
 // Runs the UI thread's message loop until `done` gives true or `milliseconds` passed.
 inline bool pump_until(const std::function<bool()>& done, int milliseconds = 20000) {
@@ -49,9 +61,12 @@ inline void pump_for(int milliseconds) {
   pump_until([] { return false; }, milliseconds);
 }
 
-template <typename Interface, const IID& iid, typename... Args>
-Interface* handler(std::function<HRESULT(Args...)> fn) {
-  return new Handler<Interface, iid, Args...>(std::move(fn));
+// A handler of ours over `fn`; the engine takes its own reference, and ours goes with the case.
+template <typename Interface, const IID& iid, typename... Args, typename Fn>
+Interface* handler(Fn fn) {
+  auto* made = new Handler<Interface, iid, Args...>(std::function<HRESULT(Args...)>(std::move(fn)));
+  made_handlers().push_back(made);
+  return made;
 }
 
 // One case's engine: a parent window, an environment on a fresh profile folder, one controller
@@ -77,6 +92,7 @@ class EngineCase {
     controller.reset();
     environment.reset();
     pump_for(200);
+    release_made_handlers();
     if (parent_) DestroyWindow(parent_);
   }
 

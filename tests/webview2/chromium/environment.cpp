@@ -28,11 +28,12 @@ void set_up_page(Ref<Controller> controller,
   Browser& browser = *view.browser;
   browser.sessions[view.session_id] = &view;
   browser.web_views.push_back(&view);
-  view.send("Runtime.addBinding", {{"name", binding_name()}});
-  view.send("Page.addScriptToEvaluateOnNewDocument", {{"source", engine_script()}});
+  // The page agent keeps document scripts only once it is on.
   view.send("Page.enable");
   view.send("Runtime.enable");
   view.send("Inspector.enable");
+  view.send("Runtime.addBinding", {{"name", binding_name()}});
+  view.send("Page.addScriptToEvaluateOnNewDocument", {{"source", engine_script()}});
   browser.cdp->call(
       "", "Browser.getWindowForTarget", {{"targetId", view.target_id}},
       [controller, done](const json& result, const std::string& error) {

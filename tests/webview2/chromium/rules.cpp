@@ -18,10 +18,10 @@ const void* running_view = nullptr;
 bool loop_noted = false;
 int depth = 0;
 
-std::mutex records_lock;
+std::mutex& records_lock = *new std::mutex;
 std::vector<std::string>& records() {
-  static std::vector<std::string> kept;
-  return kept;
+  static auto* kept = new std::vector<std::string>;
+  return *kept;
 }
 
 void print_count() {

@@ -15,8 +15,9 @@ constexpr UINT work_message = WM_APP + 0x2c1;
 
 HWND queue_window = nullptr;
 DWORD ui_thread = 0;
-std::mutex queue_lock;
-std::deque<std::function<void()>> queued;
+// Kept for the whole process (never destroyed): the I/O threads may post while it ends.
+std::mutex& queue_lock = *new std::mutex;
+std::deque<std::function<void()>>& queued = *new std::deque<std::function<void()>>;
 bool wake_posted = false;
 
 void wake() {

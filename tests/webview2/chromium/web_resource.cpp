@@ -12,7 +12,7 @@ namespace {
 
 constexpr ULONG chunk_size = 64 * 1024;
 
-std::mutex reading_lock;
+std::mutex& reading_lock = *new std::mutex;
 StreamReading last_reading;
 
 bool same_name(const std::string& a, const std::string& b) {
@@ -156,7 +156,8 @@ Request::Request(const json& request)
       method_(request.value("method", "GET")),
       body_(request.value("postData", "")),
       headers_(Ref<RequestHeaders>::adopt(new RequestHeaders())) {
-  for (const auto& [name, value] : request.value("headers", json::object()).items())
+  const json headers = request.value("headers", json::object());
+  for (const auto& [name, value] : headers.items())
     headers_->headers.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
 }
 
