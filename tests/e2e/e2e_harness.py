@@ -2,6 +2,7 @@
 WebKitWebDriver with the executable on a display of its own, and xdotool for the keyboard and the
 native dialogs. Everything listens on 127.0.0.1 and is stopped by the test that started it."""
 
+import base64
 import json
 import os
 import queue
@@ -28,6 +29,10 @@ PRINTER = os.environ.get("MORVENLINE_E2E_PRINTER",
 SERVICE_PORT = int(os.environ.get("MORVENLINE_E2E_SERVICE_PORT", "18787"))
 NODE = os.environ.get("MORVENLINE_E2E_NODE", "node")
 WEBDRIVER = os.environ.get("MORVENLINE_E2E_WEBDRIVER", "WebKitWebDriver")
+# The text bill of the main road as the Linux executable last printed it (the Windows roads
+# compare theirs with it).
+TEXT_BILL_RECORD = os.environ.get("MORVENLINE_E2E_TEXT_BILL",
+                                  os.path.join(os.path.dirname(APP), "text-bill.bin"))
 USERS = os.path.join(ROOT, "tools", "reference-service", "users.json")
 
 # The executable's name and version, which a session must ask for.
@@ -190,7 +195,105 @@ class WebDriverError(AssertionError):
     pass
 
 
-class Session:
+class PageSteps:
+    """The steps the roads take on a page, whatever drives it (WebDriver on Linux, the DevTools
+    protocol on Windows). A driver gives: execute(script, *args) and execute_async(script, *args)
+    (WebDriver's script bodies: `arguments`, `return`, and the callback last for the asynchronous
+    one; elements travel as {ELEMENT: id}), url(), find_elements(css), click_once(element) (raises
+    an error naming "element click intercepted" while something covers the element),
+    pointer_to_corner(), type(element, text), windows(), switch_to(handle), screenshot() (PNG
+    bytes). Their errors are AssertionErrors; one naming "stale element reference" means the
+    element has left the page."""
+
+    def invoke(self, cmd, args=None):
+        """A bridge call from the page, as the page makes it: {ok, value} or {ok: false, error}."""
+        return self.execute_async(
+            "const [cmd, args, done] = arguments;"
+            "window.__MORVENLINE__.invoke(cmd, args).then("
+            "  (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));",
+            cmd, args or {})
+
+    def find_all(self, css):
+        """The elements matching `css`. A list that re-renders while it is read (a windowed list
+        scrolling, a page refreshing its rows) can hand the driver a node that has just gone; the
+        search is then made again."""
+        for attempt in range(10):
+            try:
+                return self.find_elements(css)
+            except AssertionError as error:
+                if "stale element reference" not in str(error) or attempt == 9:
+                    raise
+                time.sleep(0.1)
+
+    def wait_for(self, css, timeout=30, text=None):
+        """The first element matching `css` (whose text contains `text`, when given)."""
+        def look():
+            for element in self.find_all(css):
+                try:
+                    if text is None or text in self.text(element):
+                        return element
+                except AssertionError as error:
+                    # Gone between the search and the reading: the next look finds its successor.
+                    if "stale element reference" not in str(error):
+                        raise
+            return None
+        element = wait_until(look, timeout, 0.2)
+        if not element:
+            raise AssertionError(f"no element {css!r}" + (f" with {text!r}" if text else "") +
+                                 f" within {timeout} s at {self.url()}")
+        return element
+
+    def wait_for_path(self, path, timeout=30):
+        ok = wait_until(lambda: self.execute("return location.pathname") == path, timeout, 0.2)
+        if not ok:
+            raise AssertionError(f"the page did not reach {path}: {self.url()}")
+
+    def path(self):
+        return self.execute("return location.pathname")
+
+    def text(self, element):
+        """The element's text content, blanks collapsed (what is drawn in a web font is not always
+        in WebDriver's rendered text)."""
+        return self.execute("return arguments[0].textContent.replace(/\\s+/g, ' ').trim();",
+                            {ELEMENT: element})
+
+    def button_in(self, element, text):
+        """The button inside `element` whose text is `text`."""
+        found = self.execute(
+            "return [...arguments[0].querySelectorAll('button')]"
+            "  .find((b) => b.textContent.trim() === arguments[1]) ?? null;", {ELEMENT: element}, text)
+        if not found:
+            raise AssertionError(f"no button {text!r} there")
+        return found[ELEMENT]
+
+    def click(self, element, patience=10.0):
+        """Clicks as a person does: a layer that covers the element for a moment (a loading veil,
+        a closing overlay) is waited out; one that stays is named in the error."""
+        deadline = time.monotonic() + patience
+        while True:
+            try:
+                self.click_once(element)
+                return
+            except AssertionError as error:
+                if "element click intercepted" not in str(error):
+                    raise
+                if time.monotonic() < deadline:
+                    # The pointer is moved off first: a toast under it stays while it is hovered.
+                    self.pointer_to_corner()
+                    time.sleep(0.25)
+                    continue
+                cover = self.execute(
+                    "const r = arguments[0].getBoundingClientRect();"
+                    "const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                    "return [arguments[0].outerHTML.slice(0, 160), e ? e.outerHTML.slice(0, 300) : null];",
+                    {ELEMENT: element})
+                raise type(error)(f"{error}; covered by: {cover}") from None
+
+    def enabled(self, element):
+        return self.execute("return !arguments[0].disabled", {ELEMENT: element})
+
+
+class Session(PageSteps):
     """A WebDriver session on the executable, which WebKitWebDriver starts."""
 
     def __init__(self, display, home, extra_env=None):
@@ -200,7 +303,7 @@ class Session:
                    XDG_CONFIG_HOME=f"{home}/config", GDK_BACKEND="x11", NO_AT_BRIDGE="1",
                    MORVENLINE_AUTOMATION="1")
         env.update(extra_env or {})
-        self.log = open(os.path.join(home, "webdriver.log"), "w")
+        self.log = open(os.path.join(home, "webdriver.log"), "a")
         self.driver = subprocess.Popen([WEBDRIVER, f"--port={self.port}", "--host=127.0.0.1"],
                                        env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                        start_new_session=True)
@@ -248,87 +351,12 @@ class Session:
     def execute_async(self, script, *args):
         return self.command("POST", "/execute/async", {"script": script, "args": list(args)})
 
-    def invoke(self, cmd, args=None):
-        """A bridge call from the page, as the page makes it: {ok, value} or {ok: false, error}."""
-        return self.execute_async(
-            "const [cmd, args, done] = arguments;"
-            "window.__MORVENLINE__.invoke(cmd, args).then("
-            "  (value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));",
-            cmd, args or {})
+    def find_elements(self, css):
+        found = self.command("POST", "/elements", {"using": "css selector", "value": css})
+        return [element[ELEMENT] for element in found]
 
-    def find_all(self, css):
-        """The elements matching `css`. A list that re-renders while it is read (a windowed list
-        scrolling, a page refreshing its rows) can hand the driver a node that has just gone; the
-        search is then made again."""
-        for attempt in range(10):
-            try:
-                found = self.command("POST", "/elements", {"using": "css selector", "value": css})
-                return [element[ELEMENT] for element in found]
-            except WebDriverError as error:
-                if "stale element reference" not in str(error) or attempt == 9:
-                    raise
-                time.sleep(0.1)
-
-    def wait_for(self, css, timeout=30, text=None):
-        """The first element matching `css` (whose text contains `text`, when given)."""
-        def look():
-            for element in self.find_all(css):
-                try:
-                    if text is None or text in self.text(element):
-                        return element
-                except WebDriverError as error:
-                    # Gone between the search and the reading: the next look finds its successor.
-                    if "stale element reference" not in str(error):
-                        raise
-            return None
-        element = wait_until(look, timeout, 0.2)
-        if not element:
-            raise AssertionError(f"no element {css!r}" + (f" with {text!r}" if text else "") +
-                                 f" within {timeout} s at {self.url()}")
-        return element
-
-    def wait_for_path(self, path, timeout=30):
-        ok = wait_until(lambda: self.execute("return location.pathname") == path, timeout, 0.2)
-        if not ok:
-            raise AssertionError(f"the page did not reach {path}: {self.url()}")
-
-    def text(self, element):
-        """The element's text content, blanks collapsed (what is drawn in a web font is not always
-        in WebDriver's rendered text)."""
-        return self.execute("return arguments[0].textContent.replace(/\\s+/g, ' ').trim();",
-                            {ELEMENT: element})
-
-    def button_in(self, element, text):
-        """The button inside `element` whose text is `text`."""
-        found = self.execute(
-            "return [...arguments[0].querySelectorAll('button')]"
-            "  .find((b) => b.textContent.trim() === arguments[1]) ?? null;", {ELEMENT: element}, text)
-        if not found:
-            raise AssertionError(f"no button {text!r} there")
-        return found[ELEMENT]
-
-    def click(self, element, patience=10.0):
-        """Clicks as a person does: a layer that covers the element for a moment (a loading veil,
-        a closing overlay) is waited out; one that stays is named in the error."""
-        deadline = time.monotonic() + patience
-        while True:
-            try:
-                self.command("POST", f"/element/{element}/click", {})
-                return
-            except WebDriverError as error:
-                if "element click intercepted" not in str(error):
-                    raise
-                if time.monotonic() < deadline:
-                    # The pointer is moved off first: a toast under it stays while it is hovered.
-                    self.pointer_to_corner()
-                    time.sleep(0.25)
-                    continue
-                cover = self.execute(
-                    "const r = arguments[0].getBoundingClientRect();"
-                    "const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
-                    "return [arguments[0].outerHTML.slice(0, 160), e ? e.outerHTML.slice(0, 300) : null];",
-                    {ELEMENT: element})
-                raise WebDriverError(f"{error}; covered by: {cover}") from None
+    def click_once(self, element):
+        self.command("POST", f"/element/{element}/click", {})
 
     def pointer_to_corner(self):
         self.command("POST", "/actions", {"actions": [{
@@ -348,6 +376,9 @@ class Session:
 
     def switch_to(self, handle):
         self.command("POST", "/window", {"handle": handle})
+
+    def screenshot(self):
+        return base64.b64decode(self.command("GET", "/screenshot"))
 
     def close(self):
         """Ends the session (the driver closes the executable's windows, so it exits), then the
@@ -377,6 +408,15 @@ class Keyboard:
         self.display = display
 
     def press(self, *keys):
+        """Keys pressed at the keyboard for the program's window (the order screen's keys are
+        taken desktop-wide: here whichever window has the focus)."""
+        self.focus_program()
+        self.type_keys(*keys)
+
+    def focus_program(self):
+        """Nothing to do here: the keys are grabbed from the whole display."""
+
+    def type_keys(self, *keys):
         for key in keys:
             result = self.display.run("xdotool", "key", key)
             if result.returncode != 0:
@@ -396,6 +436,6 @@ class Keyboard:
         self.display.run("xdotool", "windowactivate", "--sync", window)
         wait_until(lambda: self.display.run("xdotool", "getwindowfocus").stdout.strip() == window, 10)
         time.sleep(0.3)
-        self.press(key)
+        self.type_keys(key)
         if not wait_until(lambda: window not in dialogs(), 10, 0.2):
             raise AssertionError(f"the dialog {title!r} stayed open after {key}")
