@@ -310,6 +310,8 @@ class DialogTest(PluginCase):
         self.assertEqual(server.expect("first"), {"ok": True, "value": True})
         self.answer("Confirm two", "Escape")
         self.assertEqual(server.expect("second"), {"ok": True, "value": False})
+        self.answer("Confirm risky", "Return")
+        self.assertEqual(server.expect("risky"), {"ok": True, "value": False})
         bad = server.expect("bad")
         self.assertFalse(bad["ok"])
         self.assertIn("invalid args `message` for command `confirm`", bad["error"])

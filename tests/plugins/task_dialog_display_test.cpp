@@ -86,6 +86,21 @@ TEST_F(Dialogs, ConfirmWithTheLabelsOfThePageAnswersYesAndNo) {
   }
 }
 
+// A question whose OK goes on with something risky: Enter answers Cancel, Escape too.
+TEST_F(Dialogs, ConfirmWithCancelAsTheDefaultButtonAnswersNoToEnter) {
+  const json question = {{"message", "Printer Unreachable!"},
+                         {"title", "Printer Connection Error"},
+                         {"kind", "warning"},
+                         {"okLabel", "Continue (Risk Failure)"},
+                         {"cancelLabel", "Cancel"},
+                         {"defaultButton", "cancel"}};
+  for (const char* key : {"Return", "Escape"}) {
+    auto [reply, texts] = answer("confirm", question, "Printer Connection Error", key);
+    ASSERT_TRUE(reply.ok()) << key << ": " << reply.error();
+    EXPECT_EQ(reply.value(), json(false)) << key;
+  }
+}
+
 TEST_F(Dialogs, AskAndMessageKeepTheirOwnLabelsAndTheCallingWindowsTitle) {
   auto [yes, ask_texts] = answer("ask", {{"message", "Clear the cart?"}}, "Order screen", "Return");
   ASSERT_TRUE(yes.ok()) << yes.error();

@@ -84,7 +84,11 @@ void show_message(PluginCall& call, Question question) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label.c_str(), GTK_RESPONSE_CANCEL);
   }
   gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label.c_str(), GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  // The default button also takes the focus, so that Enter presses it and no other.
+  const gint default_response =
+      request.value().cancel_is_default ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK;
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), default_response));
 
   on_response(dialog, G_CALLBACK(on_message_response),
               Pending{std::move(call.responder), question, false, false});

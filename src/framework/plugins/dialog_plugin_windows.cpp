@@ -69,6 +69,7 @@ task_dialog::Question question_of(HWND parent, const std::wstring& title, dialog
                                                         : TD_INFORMATION_ICON;
   shown.ok_label = wide(request.ok_label);
   shown.cancel_label = wide(request.cancel_label);
+  shown.cancel_is_default = request.cancel_is_default;
   UINT type = question == dialog::Question::kAsk       ? MB_YESNO
               : question == dialog::Question::kConfirm ? MB_OKCANCEL
                                                        : MB_OK;

@@ -51,6 +51,8 @@ Outcome<MessageRequest> read_message(const json& args, const std::string& comman
   if (auto label = text_field(args, "cancelLabel")) {
     if (question != Question::kMessage) request.cancel_label = *label;
   }
+  request.cancel_is_default =
+      question != Question::kMessage && text_field(args, "defaultButton") == "cancel";
   return success(std::move(request));
 }
 

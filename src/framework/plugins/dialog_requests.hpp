@@ -19,9 +19,13 @@ struct MessageRequest {
   Kind kind = Kind::kInfo;
   std::string ok_label;      // "OK", "Yes", or the page's okLabel
   std::string cancel_label;  // "Cancel", "No", or the page's cancelLabel; empty for a message
+  // Enter answers Cancel (No): the page's defaultButton "cancel", for a question whose OK goes on
+  // with something risky or destructive. Escape answers Cancel either way.
+  bool cancel_is_default = false;
 };
 
-// {message, title?, kind?, okLabel?, cancelLabel?}; the command name goes into the refusal text.
+// {message, title?, kind?, okLabel?, cancelLabel?, defaultButton?}; the command name goes into the
+// refusal text.
 Outcome<MessageRequest> read_message(const nlohmann::json& args, const std::string& command,
                                      Question question);
 

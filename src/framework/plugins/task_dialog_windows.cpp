@@ -37,7 +37,8 @@ Outcome<bool> ask_task_dialog(TaskDialogIndirectFunction function, const Questio
   config.pszContent = question.message.c_str();
   config.cButtons = static_cast<UINT>(buttons.size());
   config.pButtons = buttons.data();
-  config.nDefaultButton = IDOK;
+  config.nDefaultButton =
+      question.cancel_is_default && !question.cancel_label.empty() ? IDCANCEL : IDOK;
   int chosen = 0;
   const HRESULT result = function(&config, &chosen, nullptr, nullptr);
   if (FAILED(result)) {
@@ -48,8 +49,10 @@ Outcome<bool> ask_task_dialog(TaskDialogIndirectFunction function, const Questio
 }
 
 Outcome<bool> ask_message_box(const Question& question) {
-  const int chosen = MessageBoxW(question.parent, question.message.c_str(), question.title.c_str(),
-                                 question.message_box_type);
+  const UINT type =
+      question.message_box_type | (question.cancel_is_default ? MB_DEFBUTTON2 : MB_DEFBUTTON1);
+  const int chosen =
+      MessageBoxW(question.parent, question.message.c_str(), question.title.c_str(), type);
   if (chosen == 0) {
     return failure<bool>("failed to show the dialog: " + windows_text::error_text(GetLastError()));
   }

@@ -17,8 +17,9 @@ struct Question {
   std::wstring message;
   PCWSTR icon = nullptr;  // TD_INFORMATION_ICON and the like
   std::wstring ok_label;
-  std::wstring cancel_label;      // empty: OK only
-  UINT message_box_type = MB_OK;  // buttons and icon of the message box in its place
+  std::wstring cancel_label;       // empty: OK only
+  bool cancel_is_default = false;  // Enter answers Cancel
+  UINT message_box_type = MB_OK;   // buttons and icon of the message box in its place
 };
 
 // Esc answers Cancel (or closes a message), Enter the default button, OK. Gives true for OK.

@@ -89,6 +89,7 @@ export async function submit_and_print(screen: SubmitScreen): Promise<void> {
             kind: 'warning',
             okLabel: 'Continue (Risk Failure)',
             cancelLabel: 'Cancel',
+            defaultButton: 'cancel',
           },
         );
         if (!goOn) return;

@@ -216,6 +216,7 @@ describe('submit_and_print', () => {
         kind: 'warning',
         okLabel: 'Continue (Risk Failure)',
         cancelLabel: 'Cancel',
+        defaultButton: 'cancel',
       },
     ]);
     expect(posted().length).toBe(before);

@@ -362,6 +362,7 @@ describe('service calls', () => {
       message: 'Are you sure you want to cancel this order?',
       title: 'Cancel Order',
       kind: 'warning',
+      defaultButton: 'cancel',
     });
   });
 

@@ -55,7 +55,11 @@ export async function cancel_bill(
   id: number | string,
   fetcher: typeof fetch = fetch,
 ): Promise<CancelOutcome> {
-  const yes = await confirm(CANCEL_QUESTION, { title: 'Cancel Order', kind: 'warning' });
+  const yes = await confirm(CANCEL_QUESTION, {
+    title: 'Cancel Order',
+    kind: 'warning',
+    defaultButton: 'cancel',
+  });
   if (!yes) return { outcome: 'declined' };
   try {
     const answer = await callService(

@@ -10,6 +10,8 @@ export interface MessageOptions {
 
 export interface ConfirmOptions extends MessageOptions {
   cancelLabel?: string;
+  /** The button Enter presses; 'cancel' where OK goes on with something risky or destructive. */
+  defaultButton?: 'ok' | 'cancel';
 }
 
 export interface FileFilter {
