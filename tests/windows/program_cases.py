@@ -1,22 +1,36 @@
 """morvenline.exe under Wine, where no WebView2 runtime is installed: the start-up shows the "Error"
 dialog with the runtime's download page, and once it is dismissed ends with exit code 101 and the
 fatal report on standard error, leaving no window. Then the same program installed from its MSI,
-started from where its Start-menu shortcut points, and uninstalled.
+started from where its Start-menu shortcut points, and uninstalled; the MSI replaced by a rebuild
+of the same version and by the next version, one product installed each time. Without Wine: the
+executable as shipped (a stripped GUI program with the Common Controls 6 manifest and no MinGW
+runtime DLL to import) and the MSI's tables (msiinfo).
 
-    program_cases.py MORVENLINE_EXE MORVENLINE_MSI      (scripts/windows-lane runs it)
+    program_cases.py MORVENLINE_EXE MORVENLINE_MSI REBUILD_MSI NEXT_MSI OBJDUMP
+                                                          (scripts/windows-lane runs it)
+
+PROGRAM_CASES="Installer InstallerTables.test_..." in the environment runs only those.
 """
 
 import os
 import re
 import shutil
+import struct
+import subprocess
 import sys
 import tempfile
 import unittest
 
-from wine_desktop import WineDesktop, windows_path
+from wine_desktop import WineDesktop, wait_until, windows_path
 
 EXE = os.path.abspath(sys.argv[1])
 MSI = os.path.abspath(sys.argv[2])
+REBUILD_MSI = os.path.abspath(sys.argv[3])
+NEXT_MSI = os.path.abspath(sys.argv[4])
+OBJDUMP = sys.argv[5]
+MINGW_RUNTIME_DLLS = {"libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll"}
+APP_USER_MODEL_ID = "com.morvenline.pc"
+APP_USER_MODEL_ID_KEY = "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5"  # System.AppUserModel.ID
 DOWNLOAD_PAGE = "https://developer.microsoft.com/microsoft-edge/webview2/"
 FATAL = "fatal: error while running the application: "
 INSTALLED = ["WebView2Loader-LICENSE.txt", "WebView2Loader.dll", "morvenline.exe"]
@@ -68,6 +82,9 @@ class MissingRuntime(ProgramCase):
     def test_the_link_opens_the_download_page_in_the_default_browser(self):
         program, dialog = self.start_to_the_dialog(EXE, cwd=os.path.dirname(EXE))
         desktop.press(dialog, "Tab", "Return")  # the link
+        # The browser starts on its own time (Wine's winebrowser, then ours): a loaded machine
+        # once took longer than the key presses.
+        wait_until(desktop.opened_addresses, 20, 0.2)
         self.assertEqual(desktop.opened_addresses(), [DOWNLOAD_PAGE])
         self.assertIsNone(program.poll(), "the dialog stays open after the link")
         desktop.press(dialog, "Tab", "Return")  # back to OK
@@ -83,6 +100,106 @@ class MissingRuntime(ProgramCase):
                                                    cwd=os.path.dirname(EXE))
         desktop.press(dialog, "Return")
         self.assert_ends_with_101(program, dialog, "WebView2Loader.dll")
+
+
+def version_block_of(path):
+    """The file version in a PE file's version block ("1.0.1.0"), or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    while at != -1 and at % 4:
+        at = data.find(struct.pack("<I", 0xFEEF04BD), at + 1)
+    if at == -1:
+        return None
+    most, least = struct.unpack_from("<II", data, at + 8)
+    return f"{most >> 16}.{most & 0xFFFF}.{least >> 16}.{least & 0xFFFF}"
+
+
+class ShippedExecutable(unittest.TestCase):
+    """morvenline.exe as the MSI takes it: read from the file, no Wine needed."""
+
+    def test_a_stripped_gui_program_with_the_common_controls_manifest_and_no_mingw_runtime(self):
+        dump = subprocess.run([OBJDUMP, "-p", EXE], check=True, capture_output=True,
+                              text=True).stdout
+        self.assertRegex(dump, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", dump)}
+        self.assertIn("kernel32.dll", imported)
+        self.assertEqual(imported & MINGW_RUNTIME_DLLS, set(), "a MinGW runtime DLL is imported")
+        self.assertIn("SetCurrentProcessExplicitAppUserModelID", dump)
+        with open(EXE, "rb") as f:
+            data = f.read()
+        # No symbol table: the COFF header's symbol count is 0.
+        pe = struct.unpack_from("<I", data, 0x3C)[0]
+        self.assertEqual(data[pe:pe + 4], b"PE\0\0")
+        self.assertEqual(struct.unpack_from("<I", data, pe + 4 + 12)[0], 0, "symbols left in")
+        manifest = re.search(rb"<assembly .*?</assembly>", data, re.S)
+        self.assertIsNotNone(manifest, "no manifest")
+        dependency = re.search(rb"<assemblyIdentity[^>]*>", manifest.group(), re.S).group()
+        self.assertIn(b'name="Microsoft.Windows.Common-Controls"', dependency)
+        self.assertIn(b'version="6.0.0.0"', dependency)
+
+
+def msi_table(msi, table):
+    """The rows of an MSI table, each a dict of its columns (msiinfo export)."""
+    text = subprocess.run(["msiinfo", "export", msi, table], check=True, capture_output=True,
+                          text=True).stdout.replace("\r\n", "\n")
+    lines = text.rstrip("\n").split("\n")
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
+
+
+def msi_property(msi, name):
+    return {row["Property"]: row["Value"] for row in msi_table(msi, "Property")}.get(name)
+
+
+class InstallerTables(unittest.TestCase):
+    """What Windows Installer's validation (ICE38, ICE43, ...) and an upgrade read in the MSI."""
+
+    def test_the_shortcuts_component_has_a_registry_key_path_under_hkmu(self):
+        components = {row["Component"]: row for row in msi_table(MSI, "Component")}
+        registry = {row["Registry"]: row for row in msi_table(MSI, "Registry")}
+        shortcuts = msi_table(MSI, "Shortcut")
+        self.assertEqual([s["Name"] for s in shortcuts], ["Morvenline"])
+        for shortcut in shortcuts:
+            component = components[shortcut["Component_"]]
+            self.assertTrue(int(component["Attributes"]) & 4, "the key path is not a registry value")
+            key = registry[component["KeyPath"]]
+            self.assertEqual(key["Root"], "-1", "not under HKMU")  # 2 would be HKLM
+            self.assertEqual(key["Key"], "Software\\Morvenline")
+
+    def test_every_file_with_a_version_block_has_its_version_in_the_file_table(self):
+        files = {row["FileName"]: row for row in msi_table(MSI, "File")}
+        folder = os.path.dirname(EXE)
+        self.assertEqual(sorted(files), INSTALLED)
+        version = msi_property(MSI, "ProductVersion")
+        self.assertEqual(files["morvenline.exe"]["Version"], version + ".0")
+        for name, row in files.items():
+            self.assertEqual(row["Version"] or None, version_block_of(os.path.join(folder, name)),
+                             name)
+        self.assertRegex(files["WebView2Loader.dll"]["Version"], r"^\d+\.\d+\.\d+\.\d+$")
+
+    def test_a_rebuild_of_the_same_version_replaces_the_installed_one(self):
+        version = msi_property(MSI, "ProductVersion")
+        upgrades = [row for row in msi_table(MSI, "Upgrade")
+                    if row["ActionProperty"] == "WIX_UPGRADE_DETECTED"]
+        self.assertEqual(len(upgrades), 1, upgrades)
+        self.assertEqual(upgrades[0]["UpgradeCode"], msi_property(MSI, "UpgradeCode"))
+        self.assertEqual(upgrades[0]["VersionMax"], version)
+        self.assertTrue(int(upgrades[0]["Attributes"]) & 512, "the same version is not taken")
+        actions = {row["Action"] for row in msi_table(MSI, "InstallExecuteSequence")}
+        self.assertIn("RemoveExistingProducts", actions)
+        self.assertIn("FindRelatedProducts", actions)
+        # Each build its own product, all of one upgrade code.
+        codes = {msi: msi_property(msi, "ProductCode") for msi in (MSI, REBUILD_MSI, NEXT_MSI)}
+        self.assertEqual(len(set(codes.values())), 3, codes)
+        self.assertEqual({msi_property(msi, "UpgradeCode") for msi in codes}, {upgrades[0]["UpgradeCode"]})
+        self.assertEqual(msi_property(REBUILD_MSI, "ProductVersion"), version)
+
+    def test_the_shortcut_carries_the_programs_app_user_model_id(self):
+        rows = msi_table(MSI, "MsiShortcutProperty")
+        self.assertEqual([(r["Shortcut_"], r["PropertyKey"], r["PropVariantValue"]) for r in rows],
+                         [(msi_table(MSI, "Shortcut")[0]["Shortcut"], APP_USER_MODEL_ID_KEY,
+                           APP_USER_MODEL_ID)])
 
 
 class Installer(ProgramCase):
@@ -106,8 +223,24 @@ class Installer(ProgramCase):
             found |= {os.path.join(root, n) for n in folders + files if "morvenline" in n.lower()}
         return found
 
+    def installed_products(self):
+        """(product code, name) of every installed product named Morvenline."""
+        code, output = desktop.run("uninstaller", "--list")
+        self.assertEqual(code, 0, output)
+        found = re.findall(r"^(\{[0-9A-F-]+\})\|\|\|(.*?)\r?$", output, re.M | re.I)
+        return [(product.upper(), name) for product, name in found if name == "Morvenline"]
+
+    def remove_every_installation(self):
+        """What an interrupted run left."""
+        for product, _ in self.installed_products():
+            desktop.run("msiexec", "/x", product, "/qn")
+
+    def machine_key_exists(self):
+        code, _ = desktop.run("reg", "query", "HKLM\\Software\\Morvenline")
+        return code == 0
+
     def test_the_msi_installs_the_program_which_starts_to_the_dialog_and_uninstalls(self):
-        desktop.run("msiexec", "/x", MSI, "/qn")  # what an interrupted run left
+        self.remove_every_installation()
         before = self.named_after_the_program()
         self.assertFalse(os.path.exists(self.program_files()))
         self.assertEqual(self.shortcuts(), [])
@@ -138,7 +271,30 @@ class Installer(ProgramCase):
         self.assertFalse(os.path.exists(self.program_files()))
         self.assertEqual(self.shortcuts(), [])
         self.assertEqual(sorted(self.named_after_the_program() - before), [])
+        self.assertFalse(self.machine_key_exists(), "HKLM\\Software\\Morvenline is left")
+        self.assertEqual(self.installed_products(), [])
+
+    def test_a_rebuild_and_then_the_next_version_each_replace_the_installed_product(self):
+        self.remove_every_installation()
+        before = self.named_after_the_program()
+        for msi in (MSI, REBUILD_MSI, NEXT_MSI):
+            code, output = desktop.run("msiexec", "/i", msi, "/qn")
+            self.assertEqual(code, 0, f"{os.path.basename(msi)}: {output}")
+            self.assertEqual(self.installed_products(),
+                             [(msi_property(msi, "ProductCode"), "Morvenline")],
+                             os.path.basename(msi))
+            self.assertEqual(sorted(os.listdir(self.program_files())), INSTALLED)
+            self.assertEqual(len(self.shortcuts()), 1, self.shortcuts())
+            self.assertTrue(self.machine_key_exists(), "no key path of the shortcut's component")
+
+        code, output = desktop.run("msiexec", "/x", NEXT_MSI, "/qn")
+        self.assertEqual(code, 0, output)
+        self.assertEqual(self.installed_products(), [])
+        self.assertFalse(os.path.exists(self.program_files()))
+        self.assertEqual(self.shortcuts(), [])
+        self.assertFalse(self.machine_key_exists(), "HKLM\\Software\\Morvenline is left")
+        self.assertEqual(sorted(self.named_after_the_program() - before), [])
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0], "-v"])
+    unittest.main(argv=[sys.argv[0], "-v"] + os.environ.get("PROGRAM_CASES", "").split())

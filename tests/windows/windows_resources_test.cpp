@@ -15,6 +15,10 @@
 #include "framework/asset_serving.hpp"
 #include "framework/embedded_assets.hpp"
 #include "host/app_context.hpp"
+#include "host/windows/app_user_model_id.hpp"
+
+// After windows.h:
+#include <shobjidl.h>
 
 namespace {
 
@@ -140,6 +144,20 @@ TEST(WindowsResources, TheExecutableIsAGuiProgram) {
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(image + dos->e_lfanew);
   EXPECT_EQ(nt->OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
   EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
+}
+
+TEST(WindowsResources, TheProcessTakesTheIdentifierAsItsAppUserModelId) {
+  const auto set = morvenline::host::set_app_user_model_id();
+  ASSERT_TRUE(set.ok()) << set.error();
+  PWSTR id = nullptr;
+  const HRESULT read = ::GetCurrentProcessExplicitAppUserModelID(&id);
+  if (read == E_NOTIMPL) {
+    // Wine takes the ID but keeps nothing to read back.
+    GTEST_SKIP() << "this system cannot read a process's Application User Model ID back";
+  }
+  ASSERT_TRUE(SUCCEEDED(read)) << std::hex << read;
+  EXPECT_EQ(narrow(id), "com.morvenline.pc");
+  ::CoTaskMemFree(id);
 }
 
 TEST(WindowsResources, ContextAndStartPageOfTheSameExecutable) {
