@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "page_origin.hpp"
+
 namespace morvenline::framework {
 
 namespace {
@@ -99,6 +101,27 @@ std::string bounded_dialog_text(std::string_view text, const DialogTextLimits& l
     ++characters;
   }
   return out;
+}
+
+std::string script_dialog_title(std::string_view app_origin, std::string_view product_name,
+                                std::string_view page_url) {
+  if (is_app_origin(app_origin, page_url)) return std::string(product_name);
+  std::string origin;
+  const std::size_t colon = page_url.find(':');
+  if (colon == std::string_view::npos) return bounded_dialog_text(page_url, {200, 1});
+  if (page_url.substr(colon, 3) != "://") {
+    origin = page_url.substr(0, colon + 1);
+  } else {
+    std::string_view authority = page_url.substr(colon + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+      authority.remove_prefix(at + 1);
+    origin = std::string(page_url.substr(0, colon + 3)) + std::string(authority);
+  }
+  for (char& c : origin) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return bounded_dialog_text(origin, {200, 1});
 }
 
 const char* dialog_text_page_script() {

@@ -21,6 +21,14 @@ struct DialogTextLimits {
 // The result is valid UTF-8 of at most characters + 1 code points.
 std::string bounded_dialog_text(std::string_view text, const DialogTextLimits& limits = {});
 
+// The title of a page's alert, confirm or prompt: the product's name for a page of the application
+// (`app_origin`), otherwise the origin of the page that asks ("https://example.com:8443", its
+// scheme alone for a page without a host, such as "data:"), as browsers name it: a page of another
+// origin must not speak as the program. A user name and password in the URL are left out; the
+// title is one bounded line.
+std::string script_dialog_title(std::string_view app_origin, std::string_view product_name,
+                                std::string_view page_url);
+
 // A script for the main world of every frame, run at document start, that hands the page's alert,
 // confirm and prompt their texts with each NUL as U+FFFD: the engines give the program a
 // dialog's message as a NUL-terminated string, so without it the text after a NUL would never

@@ -64,6 +64,7 @@ void collect(GtkWidget* widget, std::string& labels, std::string& entry) {
 }
 
 struct Shown {
+  std::string title;
   std::string message;
   std::string entry;
   GdkRectangle frame{};   // the dialog on the screen, with its decorations
@@ -129,6 +130,8 @@ class ScriptDialogs : public ::testing::Test {
       return shown;
     }
     spin_for(300);  // placed and drawn
+    shown.title =
+        gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : "";
     collect(gtk_dialog_get_content_area(dialog), shown.message, shown.entry);
     GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(dialog));
     gdk_window_get_frame_extents(window, &shown.frame);
@@ -182,7 +185,9 @@ TEST_F(ScriptDialogs, ANulDoesNotCutTheText) {
     const Shown shown = show(c.script);
     EXPECT_EQ(shown.message, c.message);
     EXPECT_EQ(shown.entry, c.entry);
-    if (c.result) EXPECT_EQ(shown.result, c.result);
+    if (c.result) {
+      EXPECT_EQ(shown.result, c.result);
+    }
     expect_within(shown);
   }
 }
@@ -206,6 +211,26 @@ TEST_F(ScriptDialogs, HugeTextsGiveABoundedMessageWithinTheScreen) {
     ASSERT_GE(shown.message.size(), ellipsis.size());
     EXPECT_EQ(shown.message.substr(shown.message.size() - ellipsis.size()), ellipsis);
     expect_within(shown);
+  }
+}
+
+// A page that left the application's origin (a link, or location.href set by a hostile text) asks
+// under its own origin's name: what the user types into its prompt goes to that origin.
+TEST_F(ScriptDialogs, APageOfAnotherOriginAsksUnderItsOwnName) {
+  const struct {
+    const char* base;
+    const char* title;
+  } cases[] = {
+      {"http://127.0.0.1:9/login", "http://127.0.0.1:9"},
+      {"morvenline://localhost/dash/demo/cashier/home", "Morvenline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    // The page's address without loading anything from it.
+    webkit_web_view_load_html(view_, "<p>page</p>", c.base);
+    ASSERT_TRUE(spin_until([&] { return !webkit_web_view_is_loading(view_); }, 30));
+    const Shown shown = show(R"(prompt("Password", ""))");
+    EXPECT_EQ(shown.title, c.title);
   }
 }
 

@@ -113,5 +113,29 @@ TEST(DialogText, HostileSizesGiveABoundedValidMessage) {
   EXPECT_EQ(bounded_dialog_text(lines), forty + ellipsis);
 }
 
+TEST(DialogText, TitleNamesTheProgramOnlyOnItsOwnPages) {
+  const struct {
+    const char* url;
+    const char* title;
+  } cases[] = {
+      {"http://morvenline.localhost/", "Morvenline"},
+      {"http://morvenline.localhost/dash/demo/cashier/home?x=1", "Morvenline"},
+      {"http://morvenline.localhost.example.com/", "http://morvenline.localhost.example.com"},
+      {"https://Elsewhere.Example:8443/login#top", "https://elsewhere.example:8443"},
+      {"http://morvenline.localhost@evil.example/x", "http://evil.example"},
+      {"http://user:secret@127.0.0.1:9/", "http://127.0.0.1:9"},
+      {"data:text/html,<script>prompt('Password')</script>", "data:"},
+      {"about:blank", "about:"},
+      {"file:///home/cashier/page.html", "file://"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(script_dialog_title("http://morvenline.localhost", "Morvenline", c.url), c.title)
+        << c.url;
+  }
+  const std::string long_host = "https://" + std::string(5000, 'h') + ".example/";
+  EXPECT_LE(script_dialog_title("http://morvenline.localhost", "Morvenline", long_host).size(),
+            200u + 3u);
+}
+
 }  // namespace
 }  // namespace morvenline::framework

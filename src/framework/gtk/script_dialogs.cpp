@@ -105,7 +105,10 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpoin
       type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
       GTK_BUTTONS_NONE, nullptr);
   GtkDialog* dialog = GTK_DIALOG(widget);
-  gtk_window_set_title(GTK_WINDOW(widget), app.context.config.product_name.c_str());
+  const char* page = webkit_web_view_get_uri(view);
+  const std::string title =
+      script_dialog_title(app.origin, app.context.config.product_name, page ? page : "");
+  gtk_window_set_title(GTK_WINDOW(widget), title.c_str());
   show_message(GTK_MESSAGE_DIALOG(widget), parent, message ? message : "");
 
   auto* open = new OpenDialog;
