@@ -496,7 +496,11 @@ describe('order-status window: nothing moves under the pointer', () => {
     await s.page.getByTestId('order-card').waitFor();
     expect(await s.page.getByTestId('status-error').count()).toBe(0);
     expect(await places()).toEqual(before);
-    await s.page.getByRole('button', { name: 'MARK AS PAID' }).click();
+    // The order's button fits the window as it opens: no message place pushes it out of view.
+    const markPaid = s.page.getByRole('button', { name: 'MARK AS PAID' });
+    expect((await box(markPaid)).bottom).toBeLessThanOrEqual(600);
+    expect(await reachable(markPaid)).toBe(true);
+    await markPaid.click();
     await s.page.getByTestId('status-success').waitFor();
     expect(await places()).toEqual(before);
   });
