@@ -77,7 +77,6 @@ Outcome<Done> run_application(Builder builder, AppContext context) {
     std::fflush(nullptr);
     std::exit(0);
   }
-  webview2::use_per_monitor_dpi();
   if (auto queue = webview2::start_main_queue(); !queue.ok()) return queue;
   // Lives until the process ends: the message loop's callbacks refer to it.
   auto* app = new App();
@@ -101,6 +100,8 @@ Outcome<Done> run_application(Builder builder, AppContext context) {
     return failure<Done, std::string>(error.text);
   }
 
+  // Before the first window (the missing-runtime dialog keeps the awareness of the manifest).
+  webview2::use_per_monitor_dpi();
   if (auto set_up = set_up_plugins(*app, builder); !set_up.ok()) return set_up;
 
   if (auto opened = open_configured_windows(*app); !opened.ok()) return opened;
