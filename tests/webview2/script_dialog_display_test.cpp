@@ -63,6 +63,10 @@ TEST(ScriptDialogs, AreTheProgramsOwnAndAnsweredWithTheKeys) {
   EXPECT_EQ(r["dialogs"]["confirm_escape"]["shortcut_events_while_open"], 0)
       << "F6 went to the page while the dialog was open";
   EXPECT_EQ(r["shortcut_events_after"], 2) << "F6 is the order screen's again";
+  // A page of another origin asks under its own name, never the program's, with a bounded text.
+  EXPECT_EQ(r["foreign_title_shown"], true);
+  EXPECT_EQ(r["foreign_named_as_program"], false);
+  EXPECT_LE(r.value("foreign_longest_text", std::size_t{0}), std::size_t{3003});
 }
 
 }  // namespace

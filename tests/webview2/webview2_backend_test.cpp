@@ -13,6 +13,7 @@
 
 #include "backend/page.hpp"
 #include "backend/scenario_process.hpp"
+#include "framework/dialog_text.hpp"
 #include "framework/embedded_assets.hpp"
 #include "stand_in/com_object.hpp"
 
@@ -75,8 +76,10 @@ bool starts_with(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The bridge script of a web view: its second document script, after the one that hands the
+// dialogs their texts.
 const json& script_of(const json& view) {
-  return view["document_scripts"][0];
+  return view["document_scripts"][1];
 }
 
 // Both ways the engine may complete its asynchronous calls: later from the message loop (as the
@@ -125,9 +128,10 @@ TEST_P(Completions, MainWindowOpensMaximisedOnTheLocalOrigin) {
   EXPECT_EQ(r["resized"]["bounds"], r["resized"]["client"]);
   EXPECT_LT(r["resized"]["bounds"][2].get<int>(), 640);
 
-  // One bridge script for the page, which carries the token and answers only the top document of
-  // the application's origin.
-  ASSERT_EQ(main["document_scripts"].size(), 1u);
+  // The dialogs' text script, then one bridge script for the page, which carries the token and
+  // answers only the top document of the application's origin.
+  ASSERT_EQ(main["document_scripts"].size(), 2u);
+  EXPECT_EQ(main["document_scripts"][0], framework::dialog_text_page_script());
   const std::string script = script_of(main);
   EXPECT_NE(script.find("var origin = \"http://morvenline.localhost\";"), std::string::npos);
   EXPECT_NE(script.find("if (window.location.origin !== origin) return;"), std::string::npos);
@@ -232,7 +236,7 @@ TEST(PageWindows, AreCreatedWithTheirLabelsAndEvents) {
             json::array({std::string(app_origin) +
                          "/dash/morvenline-demo/cashier/order_status_change?token=t1"}));
   EXPECT_EQ(order["bounds"], json::array({0, 0, 800, 600}));
-  EXPECT_EQ(order["document_scripts"].size(), 1u);
+  EXPECT_EQ(order["document_scripts"].size(), 2u);
 
   // The second window of the same label: an error event, and still one window.
   const json error = delivered(r["duplicate_error"]);

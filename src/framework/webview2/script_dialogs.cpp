@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../app_services.hpp"
+#include "../dialog_text.hpp"
 #include "../event_listeners.hpp"
 #include "../plugins/task_dialog_windows.hpp"
 #include "../plugins/text_windows.hpp"
@@ -26,6 +27,7 @@ struct PendingDialog {
   COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
   std::wstring message;
   std::wstring default_text;
+  std::string page;  // the address of the page that asks
 };
 
 // The prompt: its message, a text field and OK / Cancel, as a dialog template in memory (a task
@@ -137,7 +139,8 @@ Outcome<std::optional<std::wstring>> ask_text(HWND parent, const std::wstring& t
 Outcome<Done> answer(App& app, const std::string& window_label, PendingDialog& pending) {
   auto* parent = static_cast<HWND>(native_window(app, window_label));
   if (parent != nullptr && !IsWindow(parent)) parent = nullptr;
-  const std::wstring title = widen(app.context.config.product_name);
+  const std::wstring title =
+      widen(script_dialog_title(app.origin, app.context.config.product_name, pending.page));
   ICoreWebView2ScriptDialogOpeningEventArgs* args = pending.args.get();
   if (pending.kind == COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT) {
     auto text = ask_text(parent, title, pending.message, pending.default_text);
@@ -183,6 +186,14 @@ std::wstring engine_text(HRESULT got, LPWSTR text) {
 
 HRESULT attach_script_dialogs(App& app, ICoreWebView2* view, const std::string& label,
                               const std::string& window_label) {
+  // The engine hands the dialog's message over NUL-terminated: the page's texts reach it with each
+  // NUL made visible, in every document from its start.
+  const std::wstring page_script = widen(dialog_text_page_script());
+  HRESULT added = with_handler(
+      new ScriptAdded([](HRESULT, LPCWSTR) { return S_OK; }), [&](ScriptAdded* handler) {
+        return view->AddScriptToExecuteOnDocumentCreated(page_script.c_str(), handler);
+      });
+  if (FAILED(added)) return added;
   EventRegistrationToken token{};
   return with_handler(
       new ScriptDialogOpening([&app, label, window_label](
@@ -193,10 +204,14 @@ HRESULT attach_script_dialogs(App& app, ICoreWebView2* view, const std::string& 
         if (FAILED(args->get_Kind(&pending->kind))) return E_INVALIDARG;
         LPWSTR text = nullptr;
         HRESULT got = args->get_Message(&text);
-        pending->message = engine_text(got, text);
+        // Bounded and cleaned: a page may pass megabytes, or bytes no dialog should show.
+        pending->message = widen(bounded_dialog_text(narrow(engine_text(got, text))));
         text = nullptr;
         got = args->get_DefaultText(&text);
         pending->default_text = engine_text(got, text);
+        text = nullptr;
+        got = args->get_Uri(&text);
+        pending->page = narrow(engine_text(got, text));
         // The dialog runs its modal loop from the message loop, not inside the engine's event:
         // the engine waits for the deferral. Without one, the event waits for the dialog.
         if (FAILED(args->GetDeferral(pending->deferral.put())) || !pending->deferral) {

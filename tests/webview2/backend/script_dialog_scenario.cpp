@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "framework/plugins/modal_dialogs.hpp"
@@ -122,6 +123,30 @@ void script_dialog_scenario(Driver& driver, json& report) {
     dialogs[c.name] = out;
   }
   report["dialogs"] = dialogs;
+  // The page left the application's origin: its prompt asks under that origin's name, and a text
+  // of megabytes comes bounded.
+  driver.on_main(
+      [&] { stand_in::commit_document(*page.record(), "https://elsewhere.example:8443/login"); });
+  auto foreign = driver.on_main([&] {
+    return stand_in::open_script_dialog(*page.record(), COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT,
+                                        std::string(4 << 20, 'W'), "");
+  });
+  std::optional<testkit::ShownWindow> elsewhere;
+  poll(
+      [&] {
+        elsewhere = testkit::shown_window("https://elsewhere.example:8443", main);
+        return elsewhere && !elsewhere->texts.empty();
+      },
+      10000);
+  report["foreign_title_shown"] = elsewhere.has_value();
+  report["foreign_named_as_program"] = testkit::shown_window("Morvenline", main).has_value();
+  if (elsewhere) {
+    std::size_t longest = 0;
+    for (const std::string& text : elsewhere->texts) longest = std::max(longest, text.size());
+    report["foreign_longest_text"] = longest;
+    keys_in(elsewhere->x_window, "key Escape");
+    poll([&] { return driver.on_main([&] { return foreign->answered(); }); }, 10000);
+  }
   // The keys are the order screen's again.
   const std::size_t before = page.deliveries(shortcut_channel).size();
   keys_in(main_x, "key F6");
