@@ -28,6 +28,8 @@ from desktop_harness import wait_until  # noqa: E402
 IDENTIFIER = "com.morvenline.pc"
 ENGINE_RULE_BROKEN = "engine rule broken: "
 START_URL = "http://morvenline.localhost/"
+# The browser the engine starts: Debian's Chromium without its local network access prompt.
+CHROMIUM_FOR_ROADS = os.path.join(HERE, "chromium-for-roads")
 
 
 class DevToolsPage(PageSteps, PageSession):
@@ -102,6 +104,7 @@ class WindowsProgram:
             os.remove(os.path.join(self.profile, "DevToolsActivePort"))
         except FileNotFoundError:
             pass
+        self.desktop.env["MORVENLINE_CHROMIUM"] = CHROMIUM_FOR_ROADS
         self.process = self.desktop.start(self.exe, cwd=os.path.dirname(self.exe))
         try:
             self.browser = Browser(*read_active_port(self.profile, timeout))
@@ -133,9 +136,10 @@ class WindowsProgram:
         return wait_until(look, timeout, 0.2)
 
     def is_program_window(self, window):
-        """A window of Wine's (the program's window or one of its dialogs)."""
+        """A window of the program's (its windows and its dialogs: Wine names their class after
+        the executable)."""
         wm_class = self.desktop.display.run("xprop", "-id", window, "WM_CLASS").stdout.lower()
-        return ".exe" in wm_class
+        return f'"{os.path.basename(self.exe).lower()}"' in wm_class
 
     def rules_broken(self):
         return [line for line in self.process.stderr().splitlines()
