@@ -26,9 +26,9 @@
 
 namespace {
 
-using nlohmann::json;
 using morvenline::stand_in::utf16;
 using morvenline::stand_in::utf8;
+using nlohmann::json;
 namespace framework = morvenline::framework;
 
 constexpr const char* child_flag = "--backend-child=";
@@ -158,9 +158,8 @@ ChildRun run_backend_process(int printer_port) {
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   wchar_t temporary[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temporary);
-  const std::wstring report =
-      std::wstring(temporary) + L"chromium-backend-" + std::to_wstring(GetCurrentProcessId()) +
-      L".json";
+  const std::wstring report = std::wstring(temporary) + L"chromium-backend-" +
+                              std::to_wstring(GetCurrentProcessId()) + L".json";
   DeleteFileW(report.c_str());
   std::wstring command = L"\"" + std::wstring(self) + L"\" " + utf16(child_flag) +
                          std::to_wstring(printer_port) + L"," + report;

@@ -193,17 +193,11 @@ HRESULT start_browser(const std::wstring& user_data_folder, const std::wstring& 
   // A port file of an earlier run is not this browser's.
   DeleteFileW((user_data_folder + L"\\DevToolsActivePort").c_str());
 
-  // Started through a shell that ends the browser when this process ends: Wine starts a Unix
-  // program as a child of this process's own Unix process, which the shell watches. (Under Wine
-  // the process handle of a Unix program tells nothing, so the browser cannot be watched from
-  // here.)
-  const std::wstring shell = windows_path_of("/bin/sh");
-  const std::wstring watch =
-      L"\"$0\" \"$@\" & browser=$!; host=$PPID; "
-      L"while kill -0 $host 2>/dev/null && kill -0 $browser 2>/dev/null; do sleep 1; done; "
-      L"kill $browser 2>/dev/null; wait $browser";
-  std::wstring command = quoted(shell) + L" -c " + quoted(watch) + L" " +
-                         quoted(widen(browser_program()));
+  // Under Wine a Unix program is started detached (its process handle tells nothing), so the
+  // browser is not watched from here: the engine closes it (Browser.close) when the last
+  // environment lets go of it and when the process ends; a process that is killed leaves it to
+  // whoever killed it (the harness ends the browser of its profile folder).
+  std::wstring command = quoted(program);
   for (const wchar_t* flag :
        {L"--remote-debugging-port=0", L"--no-first-run", L"--no-default-browser-check",
         L"--disable-background-networking", L"--disable-component-update", L"--disable-sync",

@@ -21,9 +21,9 @@ struct Browser {
   std::wstring user_data_folder;  // as the environment was given it (a Windows path)
   std::shared_ptr<Cdp> cdp;
   bool alive = true;
-  std::vector<WebView*> web_views;             // open ones, in creation order (not owned)
-  std::map<std::string, WebView*> sessions;    // DevTools session -> web view
-  std::vector<std::string> startup_targets;    // pages Chromium opened at start, closed later
+  std::vector<WebView*> web_views;           // open ones, in creation order (not owned)
+  std::map<std::string, WebView*> sessions;  // DevTools session -> web view
+  std::vector<std::string> startup_targets;  // pages Chromium opened at start, closed later
   // The last environment, controller and web view let go of it: Chromium is closed.
   ~Browser();
 };

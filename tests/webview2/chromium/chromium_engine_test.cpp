@@ -145,12 +145,13 @@ TEST(ChromiumEngine, PostedWebMessagesReachTheListenersAsTextAndAsParsedValue) {
       "chrome.webview.addEventListener('message', (event) =>"
       "  window.got.push([typeof event.data, event.data]));</script>";
   ASSERT_TRUE(engine.open("/"));
+  ASSERT_EQ(engine.run("typeof (window.chrome && chrome.webview)"), quoted("object"));
   ASSERT_EQ(engine.view->PostWebMessageAsString(L"{\"not\": \"parsed\"}"), S_OK);
   ASSERT_EQ(engine.view->PostWebMessageAsJson(L"{\"n\": 2, \"list\": [\"a\"]}"), S_OK);
   EXPECT_EQ(engine.view->PostWebMessageAsJson(L"{not json"), E_INVALIDARG);
-  const nlohmann::json expected = {{"string", "{\"not\": \"parsed\"}"},
-                                   {"object", {{"list", {"a"}}, {"n", 2}}}};
-  EXPECT_TRUE(engine.wait_for_value("JSON.stringify(window.got)", quoted(expected.dump())))
+  const std::string expected =
+      R"([["string","{\"not\": \"parsed\"}"],["object",{"n":2,"list":["a"]}]])";
+  EXPECT_TRUE(engine.wait_for_value("JSON.stringify(window.got)", quoted(expected)))
       << engine.run("JSON.stringify(window.got)");
 }
 
@@ -174,7 +175,8 @@ TEST(ChromiumEngine, FilteredRequestIsAnsweredAfterItsDeferralFromAStreamReadOnA
   ASSERT_TRUE(engine.open("/"));
   engine.run(
       "window.result = null; fetch('/big').then(async (r) => { const t = await r.text();"
-      " let sum = 0; for (let i = 0; i < t.length; i++) sum = (sum + t.charCodeAt(i) * i) % 1000003;"
+      " let sum = 0; for (let i = 0; i < t.length; i++) sum = (sum + t.charCodeAt(i) * i) % "
+      "1000003;"
       " window.result = [r.status, r.headers.get('X-Case'), t.length, sum]; });"
       "window.nothing = null; fetch('/nothing').then(() => window.nothing = 'answered',"
       " () => window.nothing = 'failed');");

@@ -13,10 +13,10 @@ namespace morvenline::chromium_engine {
 template <typename Object, typename Interface, const IID& iid>
 using Com = framework::webview2::ComObject<Object, Interface, iid>;
 
+using framework::webview2::give_engine_text;
 using stand_in::Handlers;
 using stand_in::Ref;
 using stand_in::utf16;
 using stand_in::utf8;
-using framework::webview2::give_engine_text;
 
 }  // namespace morvenline::chromium_engine

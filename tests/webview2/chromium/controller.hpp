@@ -32,8 +32,9 @@ class Controller final
                       EventRegistrationToken*)
   MORVENLINE_NOT_USED(remove_LostFocus, EventRegistrationToken)
   // Kept, never raised: the keys reach Chromium's window, not the engine.
-  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
-      ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken* token) override {
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
     return accelerator_key_pressed_.add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {

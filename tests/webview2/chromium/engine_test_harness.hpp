@@ -125,16 +125,15 @@ class EngineCase {
     bool done = false;
     HRESULT outcome = E_FAIL;
     if (FAILED(environment->CreateCoreWebView2Controller(
-            parent_, handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                             IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                             ICoreWebView2Controller*>(
-                         [&](HRESULT result, ICoreWebView2Controller* made) {
-                           outcome = result;
-                           if (SUCCEEDED(result))
-                             controller = ComRef<ICoreWebView2Controller>::share(made);
-                           done = true;
-                           return S_OK;
-                         }))))
+            parent_,
+            handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                    ICoreWebView2Controller*>([&](HRESULT result, ICoreWebView2Controller* made) {
+              outcome = result;
+              if (SUCCEEDED(result)) controller = ComRef<ICoreWebView2Controller>::share(made);
+              done = true;
+              return S_OK;
+            }))))
       return false;
     if (!pump_until([&] { return done; }) || FAILED(outcome)) return false;
     RECT bounds{0, 0, 780, 560};
@@ -175,7 +174,8 @@ class EngineCase {
             }),
         &token);
     const std::wstring address = utf16(std::string(site) + path);
-    const bool opened = SUCCEEDED(view->Navigate(address.c_str())) && pump_until([&] { return loaded; });
+    const bool opened =
+        SUCCEEDED(view->Navigate(address.c_str())) && pump_until([&] { return loaded; });
     view->remove_NavigationCompleted(token);
     return opened;
   }
@@ -227,9 +227,9 @@ class EngineCase {
                                       static_cast<UINT>(body.size()));
     ComRef<ICoreWebView2WebResourceResponse> response;
     const std::wstring header_text = utf16(headers);
-    HRESULT result = environment->CreateWebResourceResponse(
-        stream.get(), status, status == 200 ? L"OK" : L"Not Found", header_text.c_str(),
-        response.put());
+    HRESULT result = environment->CreateWebResourceResponse(stream.get(), status,
+                                                            status == 200 ? L"OK" : L"Not Found",
+                                                            header_text.c_str(), response.put());
     if (FAILED(result)) return result;
     return args->put_Response(response.get());
   }

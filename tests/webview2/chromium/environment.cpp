@@ -20,6 +20,9 @@ void complete_controller(const Ref<ICoreWebView2CreateCoreWebView2ControllerComp
   done->Invoke(result, controller);
 }
 
+void find_window(Ref<Controller> controller,
+                 Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done);
+
 // The page target is attached: the engine's script and binding first, the events on, then the
 // window's id; then the backend gets its controller.
 void set_up_page(Ref<Controller> controller,
@@ -33,20 +36,31 @@ void set_up_page(Ref<Controller> controller,
   view.send("Runtime.enable");
   view.send("Inspector.enable");
   view.send("Runtime.addBinding", {{"name", binding_name()}});
-  view.send("Page.addScriptToEvaluateOnNewDocument", {{"source", engine_script()}});
-  browser.cdp->call(
-      "", "Browser.getWindowForTarget", {{"targetId", view.target_id}},
-      [controller, done](const json& result, const std::string& error) {
-        if (!error.empty()) return complete_controller(done, E_FAIL, nullptr);
-        controller->window_id = result.value("windowId", 0);
-        Browser& browser = *controller->view().browser;
-        // The page Chromium opened at its start goes once a window of the engine is there.
-        for (const auto& target : browser.startup_targets)
-          browser.cdp->call("", "Target.closeTarget", {{"targetId", target}});
-        browser.startup_targets.clear();
-        controller->place();
-        complete_controller(done, S_OK, controller.get());
-      });
+  // The script is in force once its reply came (a navigation sent before it may reach a new
+  // renderer without it): only then is the controller complete.
+  view.send("Page.addScriptToEvaluateOnNewDocument", {{"source", engine_script()}},
+            [controller, done](const json&, const std::string& error) {
+              if (!error.empty()) return complete_controller(done, E_FAIL, nullptr);
+              find_window(controller, done);
+            });
+}
+
+void find_window(Ref<Controller> controller,
+                 Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done) {
+  WebView& view = controller->view();
+  view.browser->cdp->call("", "Browser.getWindowForTarget", {{"targetId", view.target_id}},
+                          [controller, done](const json& result, const std::string& error) {
+                            if (!error.empty()) return complete_controller(done, E_FAIL, nullptr);
+                            controller->window_id = result.value("windowId", 0);
+                            Browser& browser = *controller->view().browser;
+                            // The page Chromium opened at its start goes once a window of the
+                            // engine is there.
+                            for (const auto& target : browser.startup_targets)
+                              browser.cdp->call("", "Target.closeTarget", {{"targetId", target}});
+                            browser.startup_targets.clear();
+                            controller->place();
+                            complete_controller(done, S_OK, controller.get());
+                          });
 }
 
 class Environment final
@@ -61,20 +75,20 @@ class Environment final
     if (!browser_->alive) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     Ref<Controller> controller = Ref<Controller>::adopt(new Controller(parent, browser_));
     Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
-    browser_->cdp->call(
-        "", "Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}},
-        [controller, done](const json& result, const std::string& error) {
-          if (!error.empty()) return complete_controller(done, E_FAIL, nullptr);
-          controller->view().target_id = result.value("targetId", "");
-          controller->view().browser->cdp->call(
-              "", "Target.attachToTarget",
-              {{"targetId", controller->view().target_id}, {"flatten", true}},
-              [controller, done](const json& attached, const std::string& failed) {
-                if (!failed.empty()) return complete_controller(done, E_FAIL, nullptr);
-                controller->view().session_id = attached.value("sessionId", "");
-                set_up_page(controller, done);
-              });
-        });
+    browser_->cdp->call("", "Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}},
+                        [controller, done](const json& result, const std::string& error) {
+                          if (!error.empty()) return complete_controller(done, E_FAIL, nullptr);
+                          controller->view().target_id = result.value("targetId", "");
+                          controller->view().browser->cdp->call(
+                              "", "Target.attachToTarget",
+                              {{"targetId", controller->view().target_id}, {"flatten", true}},
+                              [controller, done](const json& attached, const std::string& failed) {
+                                if (!failed.empty())
+                                  return complete_controller(done, E_FAIL, nullptr);
+                                controller->view().session_id = attached.value("sessionId", "");
+                                set_up_page(controller, done);
+                              });
+                        });
     return S_OK;
   }
 
@@ -97,8 +111,9 @@ class Environment final
   std::shared_ptr<Browser> browser_;
 };
 
-std::wstring option_text(ICoreWebView2EnvironmentOptions* options,
-                         HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
+std::wstring option_text(
+    ICoreWebView2EnvironmentOptions* options,
+    HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
   if (options == nullptr) return L"";
   LPWSTR value = nullptr;
   if (FAILED((options->*get)(&value)) || value == nullptr) return L"";
@@ -123,7 +138,8 @@ create_environment(PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOpti
   while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   std::wstring arguments =
       option_text(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments);
-  const std::wstring language = option_text(options, &ICoreWebView2EnvironmentOptions::get_Language);
+  const std::wstring language =
+      option_text(options, &ICoreWebView2EnvironmentOptions::get_Language);
   if (!language.empty()) arguments += (arguments.empty() ? L"--lang=" : L" --lang=") + language;
   Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
   return start_browser(folder, arguments, [done](HRESULT result, std::shared_ptr<Browser> browser) {

@@ -57,8 +57,11 @@ class NavigationStartingArgs final
     : public Com<NavigationStartingArgs, ICoreWebView2NavigationStartingEventArgs,
                  IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::string uri, UINT64 id, bool user) : uri_(std::move(uri)), id_(id), user_(user) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_engine_text(utf16(uri_), uri); }
+  NavigationStartingArgs(std::string uri, UINT64 id, bool user)
+      : uri_(std::move(uri)), id_(id), user_(user) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override { return give(user_, value); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* value) override { return give(false, value); }
   MORVENLINE_NOT_USED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
@@ -135,9 +138,8 @@ class ContentLoadingArgs final
 };
 
 // A message of the top document: its URI, the message as JSON, and as a text when it is a string.
-class WebMessageArgs final
-    : public Com<WebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs,
-                 IID_ICoreWebView2WebMessageReceivedEventArgs> {
+class WebMessageArgs final : public Com<WebMessageArgs, ICoreWebView2WebMessageReceivedEventArgs,
+                                        IID_ICoreWebView2WebMessageReceivedEventArgs> {
  public:
   WebMessageArgs(std::string source, std::string json, std::optional<std::string> text)
       : source_(std::move(source)), json_(std::move(json)), text_(std::move(text)) {}
@@ -162,12 +164,13 @@ class WebMessageArgs final
   std::optional<std::string> text_;
 };
 
-class NewWindowArgs final
-    : public Com<NewWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
-                 IID_ICoreWebView2NewWindowRequestedEventArgs> {
+class NewWindowArgs final : public Com<NewWindowArgs, ICoreWebView2NewWindowRequestedEventArgs,
+                                       IID_ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   explicit NewWindowArgs(std::string uri) : uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_engine_text(utf16(uri_), uri); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   MORVENLINE_NOT_USED(put_NewWindow, ICoreWebView2*)
   MORVENLINE_NOT_USED(get_NewWindow, ICoreWebView2**)
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
@@ -206,7 +209,9 @@ class ScriptDialogArgs final
         message_(std::move(message)),
         default_text_(std::move(default_text)),
         uri_(std::move(uri)) {}
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_engine_text(utf16(uri_), uri); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* kind) override {
     if (kind == nullptr) return E_POINTER;
     *kind = kind_;
@@ -244,9 +249,8 @@ class ScriptDialogArgs final
   std::string uri_;
 };
 
-class ProcessFailedArgs final
-    : public Com<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs,
-                 IID_ICoreWebView2ProcessFailedEventArgs> {
+class ProcessFailedArgs final : public Com<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs,
+                                           IID_ICoreWebView2ProcessFailedEventArgs> {
  public:
   explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {

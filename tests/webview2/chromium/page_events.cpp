@@ -40,9 +40,10 @@ void on_request_paused(WebView& view, const json& params) {
   const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = context_of(params.value("resourceType", ""));
   bool matched = false;
   for (const auto& filter : view.filters) {
-    matched = matched || (wildcard_match(filter.uri, uri) &&
-                          (filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL ||
-                           filter.context == context));
+    matched =
+        matched ||
+        (wildcard_match(filter.uri, uri) &&
+         (filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context));
   }
   if (!matched || view.web_resource_requested.size() == 0) {
     answer_request(view.browser->cdp, view.session_id, request_id, nullptr);
@@ -70,8 +71,8 @@ void on_dialog(WebView& view, const json& params) {
     view.send("Page.handleJavaScriptDialog", {{"accept", false}});
     return;
   }
-  auto* args =
-      new ScriptDialogArgs(kind, params.value("message", ""), default_text, params.value("url", ""));
+  auto* args = new ScriptDialogArgs(kind, params.value("message", ""), default_text,
+                                    params.value("url", ""));
   args->deferrable.done = [hold = Ref<WebView>(&view), args, default_text] {
     json answer = {{"accept", args->accepted}};
     if (args->accepted) answer["promptText"] = args->result_text.value_or(default_text);

@@ -36,7 +36,9 @@ class Settings final : public Com<Settings, ICoreWebView2Settings, IID_ICoreWebV
     auto it = values_.find(name);
     return it == values_.end() || it->second;
   }
-  const std::vector<std::pair<std::string, bool>>& puts() const { return puts_; }
+  const std::vector<std::pair<std::string, bool>>& puts() const {
+    return puts_;
+  }
   // Called after each put with the setting's name (the web view applies scripts being off).
   std::function<void(const std::string& name)> changed;
 

@@ -68,8 +68,8 @@ std::string base64(const std::string& bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t size = bytes.size();
   for (std::size_t i = 0; i < size; i += 3) {
-    const unsigned n = (data[i] << 16) | (i + 1 < size ? data[i + 1] << 8 : 0) |
-                       (i + 2 < size ? data[i + 2] : 0);
+    const unsigned n =
+        (data[i] << 16) | (i + 1 < size ? data[i + 1] << 8 : 0) | (i + 2 < size ? data[i + 2] : 0);
     out += alphabet[(n >> 18) & 63];
     out += alphabet[(n >> 12) & 63];
     out += i + 1 < size ? alphabet[(n >> 6) & 63] : '=';
@@ -158,7 +158,8 @@ Request::Request(const json& request)
       headers_(Ref<RequestHeaders>::adopt(new RequestHeaders())) {
   const json headers = request.value("headers", json::object());
   for (const auto& [name, value] : headers.items())
-    headers_->headers.emplace_back(name, value.is_string() ? value.get<std::string>() : value.dump());
+    headers_->headers.emplace_back(name,
+                                   value.is_string() ? value.get<std::string>() : value.dump());
 }
 
 HRESULT Request::get_Content(IStream** content) {

@@ -19,9 +19,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // "Name: value" lines separated by CR LF, as CreateWebResourceResponse takes them.
 HeaderList parse_header_lines(const std::string& text);
 
-class HeaderIterator final
-    : public Com<HeaderIterator, ICoreWebView2HttpHeadersCollectionIterator,
-                 IID_ICoreWebView2HttpHeadersCollectionIterator> {
+class HeaderIterator final : public Com<HeaderIterator, ICoreWebView2HttpHeadersCollectionIterator,
+                                        IID_ICoreWebView2HttpHeadersCollectionIterator> {
  public:
   explicit HeaderIterator(HeaderList headers) : headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override;
@@ -58,12 +57,14 @@ class ResponseHeaders final : public Com<ResponseHeaders, ICoreWebView2HttpRespo
   HeaderList headers;
 };
 
-class Request final : public Com<Request, ICoreWebView2WebResourceRequest,
-                                 IID_ICoreWebView2WebResourceRequest> {
+class Request final
+    : public Com<Request, ICoreWebView2WebResourceRequest, IID_ICoreWebView2WebResourceRequest> {
  public:
   // From the paused request's `request` object.
   explicit Request(const json& request);
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give_engine_text(utf16(uri_), uri); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    return give_engine_text(utf16(uri_), uri);
+  }
   MORVENLINE_NOT_USED(put_Uri, LPCWSTR)
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
     return give_engine_text(utf16(method_), method);
@@ -81,8 +82,8 @@ class Request final : public Com<Request, ICoreWebView2WebResourceRequest,
   Ref<RequestHeaders> headers_;
 };
 
-class Response final : public Com<Response, ICoreWebView2WebResourceResponse,
-                                  IID_ICoreWebView2WebResourceResponse> {
+class Response final
+    : public Com<Response, ICoreWebView2WebResourceResponse, IID_ICoreWebView2WebResourceResponse> {
  public:
   Response(IStream* content, int status, std::string reason, const std::string& header_lines);
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;

@@ -1,6 +1,7 @@
 #include "web_view.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "rules.hpp"
@@ -19,12 +20,11 @@ std::string random_name(const char* head) {
   return name;
 }
 
-// A JSON text of the backend, re-written by the engine: nothing but one JSON value reaches the
-// page's script.
+// A JSON text of the backend, as it is once it parsed as one JSON value (so that nothing else
+// reaches the page's script); its members keep their order.
 std::optional<std::string> checked_json(const std::string& text) {
-  json value = json::parse(text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (json::parse(text, nullptr, false).is_discarded()) return std::nullopt;
+  return text;
 }
 
 template <typename Handler>
@@ -123,12 +123,14 @@ HRESULT WebView::Reload() {
   return S_OK;
 }
 
-#define MORVENLINE_CHROMIUM_EVENT(name, list, Handler)                                         \
-  HRESULT WebView::add_##name(Handler* handler, EventRegistrationToken* token) {               \
-    if (closed) return invalid_state;                                                          \
-    return list.add(handler, token);                                                           \
-  }                                                                                            \
-  HRESULT WebView::remove_##name(EventRegistrationToken token) { return list.remove(token); }
+#define MORVENLINE_CHROMIUM_EVENT(name, list, Handler)                           \
+  HRESULT WebView::add_##name(Handler* handler, EventRegistrationToken* token) { \
+    if (closed) return invalid_state;                                            \
+    return list.add(handler, token);                                             \
+  }                                                                              \
+  HRESULT WebView::remove_##name(EventRegistrationToken token) {                 \
+    return list.remove(token);                                                   \
+  }
 MORVENLINE_CHROMIUM_EVENT(NavigationStarting, navigation_starting,
                           ICoreWebView2NavigationStartingEventHandler)
 MORVENLINE_CHROMIUM_EVENT(ContentLoading, content_loading, ICoreWebView2ContentLoadingEventHandler)
@@ -171,7 +173,8 @@ HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
   return S_OK;
 }
 
-HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+HRESULT WebView::ExecuteScript(LPCWSTR script,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
   if (script == nullptr) return E_POINTER;
   if (!usable()) return invalid_state;
   auto done = keep(handler);
@@ -194,6 +197,19 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
   return S_OK;
 }
 
+void WebView::deliver(const std::string& value) {
+  send("Runtime.evaluate",
+       {{"expression", "void (globalThis." + delivery_name() + " && globalThis." + delivery_name() +
+                           "(" + value + "))"}},
+       [](const json& result, const std::string& error) {
+         if (!error.empty() || result.contains("exceptionDetails")) {
+           std::fprintf(stderr,
+                        "chromium engine: a posted web message did not reach the page: %s\n",
+                        error.empty() ? result["exceptionDetails"].dump().c_str() : error.c_str());
+         }
+       });
+}
+
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR text) {
   if (text == nullptr) return E_POINTER;
   if (!usable()) return invalid_state;
@@ -202,9 +218,7 @@ HRESULT WebView::PostWebMessageAsJson(LPCWSTR text) {
   if (!settings->value("IsWebMessageEnabled")) return S_OK;
   // Into the top document current when it arrives; a document without the engine's script (or
   // none at all) drops it.
-  send("Runtime.evaluate",
-       {{"expression", "void (globalThis." + delivery_name() + " && globalThis." +
-                           delivery_name() + "(" + *value + "))"}});
+  deliver(*value);
   return S_OK;
 }
 
@@ -212,11 +226,8 @@ HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
   if (text == nullptr) return E_POINTER;
   if (!usable()) return invalid_state;
   if (!settings->value("IsWebMessageEnabled")) return S_OK;
-  const std::string literal =
-      json(utf8(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-  send("Runtime.evaluate",
-       {{"expression", "void (globalThis." + delivery_name() + " && globalThis." +
-                           delivery_name() + "(" + literal + "))"}});
+  const std::string literal = json(utf8(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+  deliver(literal);
   return S_OK;
 }
 
@@ -291,27 +302,41 @@ bool wildcard_match(const std::string& pattern, const std::string& uri) {
 }
 
 std::string engine_script() {
-  // Runs before the document's own scripts; the binding is taken from every frame's global object
-  // so that no page script reaches it, and only the top document gets window.chrome.webview.
+  // Runs before the document's own scripts, and takes the binding from the global object when it
+  // is there already (so that no page script reaches it); in a document of a new renderer the
+  // binding may come a moment later, and postMessage then finds it at its call. Only the top
+  // document gets window.chrome.webview; the engine takes the binding's calls of its default
+  // context only.
+  const std::string binding = "globalThis." + binding_name();
   return "(() => {\n"
-         "  const send = globalThis." + binding_name() + ";\n"
-         "  try { delete globalThis." + binding_name() + "; } catch (e) {}\n"
-         "  if (window.top !== window || typeof send !== 'function') return;\n"
+         "  let send = " +
+         binding +
+         ";\n"
+         "  if (typeof send === 'function') { try { delete " +
+         binding +
+         "; } catch (e) {} }\n"
+         "  if (window.top !== window) return;\n"
          "  const target = new EventTarget();\n"
          "  const webview = {\n"
          "    postMessage(message) {\n"
          "      const text = JSON.stringify(message);\n"
          "      if (text === undefined) throw new TypeError('the message cannot be posted');\n"
+         "      if (typeof send !== 'function') send = " +
+         binding +
+         ";\n"
          "      send(text);\n"
          "    },\n"
          "    addEventListener: target.addEventListener.bind(target),\n"
          "    removeEventListener: target.removeEventListener.bind(target),\n"
          "  };\n"
-         "  Object.defineProperty(globalThis, '" + delivery_name() + "', {\n"
+         "  Object.defineProperty(globalThis, '" +
+         delivery_name() +
+         "', {\n"
          "    value: (data) => { target.dispatchEvent(new MessageEvent('message', { data })); },\n"
          "  });\n"
          "  if (!window.chrome) window.chrome = {};\n"
-         "  Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true });\n"
+         "  Object.defineProperty(window.chrome, 'webview', { value: webview, enumerable: true "
+         "});\n"
          "})();\n";
 }
 

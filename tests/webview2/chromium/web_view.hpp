@@ -110,8 +110,8 @@ class WebView final : public Com<WebView, ICoreWebView2, IID_ICoreWebView2> {
 
   // The engine's side (UI thread only).
   std::shared_ptr<Browser> browser;
-  std::string target_id;   // the page target, also its main frame's id
-  std::string session_id;  // the engine's DevTools session attached to it
+  std::string target_id;               // the page target, also its main frame's id
+  std::string session_id;              // the engine's DevTools session attached to it
   std::string source = "about:blank";  // the top document's URI
   std::map<int, bool> contexts;        // execution context -> the top frame's default one
   bool closed = false;
@@ -132,6 +132,8 @@ class WebView final : public Com<WebView, ICoreWebView2, IID_ICoreWebView2> {
 
   // Sends a command of this web view's session.
   void send(const std::string& method, json params = json::object(), Reply reply = {});
+  // Hands a JSON value (its text) to the message listeners of the top document current then.
+  void deliver(const std::string& value);
   // Asks Chromium for the requests of the filters (or none).
   void update_interception();
   // The controller was closed: every handler dropped, the page target closed.

@@ -1,7 +1,7 @@
+#include "websocket.hpp"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
-
-#include "websocket.hpp"
 
 #include <cstdint>
 #include <random>
@@ -71,8 +71,8 @@ Outcome<Done> WebSocket::connect(int port, const std::string& path) {
   unsigned char key[16];
   std::random_device random;
   for (auto& byte : key) byte = static_cast<unsigned char>(random());
-  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                              std::to_string(port) +
+  const std::string request = "GET " + path +
+                              " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                               "Sec-WebSocket-Key: " +
                               base64(key, sizeof key) + "\r\nSec-WebSocket-Version: 13\r\n\r\n";
