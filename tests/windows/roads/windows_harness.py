@@ -166,23 +166,30 @@ class WindowsProgram:
 
 class ProgramKeyboard(Keyboard):
     """The keys reach the program through Wine's hot keys, which Wine delivers only while one of
-    its own windows has the X focus: the page itself is drawn by Chromium's window. So the
-    program's window is focused first, unless one of its windows (a dialog) has the focus."""
+    its own windows has the X focus; but the page is drawn by Chromium's window, and the program
+    hands the focus on to its web view whenever its window gets it (the engine then activates the
+    Chromium window). So each key goes with the X focus set on the program's window in the same
+    xdotool run, just before the key: the X server handles the two in order, and the key reaches
+    Wine whatever the engine does with the focus next. A dialog of the program that has the focus
+    (it has no web view) takes the keys as they come."""
 
     def __init__(self, display, program):
         super().__init__(display)
         self.program = program
 
-    def focus_program(self):
-        active = self.display.run("xdotool", "getwindowfocus").stdout.strip()
-        if active and active.isdigit() and self.program.is_program_window(active):
-            return
-        window = self.program.main_window()
-        if not window:
-            raise AssertionError("the program has no window to take the keys")
-        self.display.run("xdotool", "windowactivate", "--sync", window)
-        wait_until(lambda: self.display.run("xdotool", "getwindowfocus").stdout.strip() == window,
-                   5, 0.1)
+    def press(self, *keys):
+        for key in keys:
+            focused = self.display.run("xdotool", "getwindowfocus").stdout.strip()
+            main = self.program.main_window()
+            if not main:
+                raise AssertionError("the program has no window to take the keys")
+            if focused.isdigit() and focused != main and self.program.is_program_window(focused):
+                command = ["xdotool", "key", key]
+            else:
+                command = ["xdotool", "windowfocus", main, "key", key]
+            result = self.display.run(*command)
+            if result.returncode != 0:
+                raise AssertionError(f"{' '.join(command)}: {result.stderr}")
 
 
 class WindowsRoadCase(RoadSteps, unittest.TestCase):
@@ -213,6 +220,8 @@ class WindowsRoadCase(RoadSteps, unittest.TestCase):
         """What a case needs before anything starts."""
 
     def tearDown(self):
+        # The display as the case left it, for a person to look at.
+        self.desktop.picture(f"{self.id().split('.', 1)[-1]}.png")
         self.program.stop()
         broken = self.program.rules_broken()
         self.assertEqual(broken, [], "the program broke the engine's rules")
