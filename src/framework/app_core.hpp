@@ -4,7 +4,9 @@
 // registered. Each backend's `App` extends it with its native handles (gtk/app.hpp,
 // webview2/app.hpp). Lives on the main thread.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_context.hpp"
@@ -26,6 +28,7 @@ struct Listener {
   EventTarget target;
   std::string webview_label;  // the page that listens
   std::uint64_t channel = 0;  // its callback channel
+  std::string document;       // the listening document's key (PluginCall::document)
 };
 
 struct AppCore {
@@ -45,6 +48,10 @@ struct AppCore {
 
   int exit_code = 0;
   bool quitting = false;
+
+  // The bridge calls not answered yet, by the web view they came from (app/bridge_calls.hpp).
+  // Main thread only.
+  std::vector<std::pair<std::string, std::weak_ptr<void>>> pending_calls;
 };
 
 // The shared part of the running application; each backend defines the first (its App extends

@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app_context.hpp"
 
@@ -20,9 +19,11 @@ std::filesystem::path app_data_dir(const App& app);
 std::filesystem::path app_local_data_dir(const App& app);
 std::filesystem::path app_config_dir(const App& app);
 
-// Calls the page callback `channel` of the web view `webview_label` with `payload`.
+// Calls the page callback `channel` of the web view `webview_label` with `payload`: of the
+// document `document` (PluginCall::document) only, where the backend tells documents apart by it
+// (WebView2); another document of the web view gets nothing.
 void send_to_channel(App& app, const std::string& webview_label, std::uint64_t channel,
-                     const nlohmann::json& payload);
+                     const nlohmann::json& payload, const std::string& document = std::string());
 
 // Emits a framework event ("morvenline://created", ...) to the listeners it targets.
 void emit_event(App& app, const std::string& event, const nlohmann::json& payload,

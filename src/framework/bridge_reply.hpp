@@ -15,6 +15,11 @@ namespace morvenline::framework {
 inline constexpr const char* foreign_page_text =
     "Refused: the page is not one of the application's own";
 
+// The text a page of the application gets for a message that is no command of the bridge (not the
+// bridge script's: not a text, no call id, no command object).
+inline constexpr const char* not_bridge_message_text =
+    "Refused: the message is not a command of the application's bridge";
+
 // Takes a message text a page posted. `from_app_origin` says whether the document that posted it
 // is a page of the application's origin, as the engine reports it (never as the page says). Gives
 // the message when it may reach a command; otherwise the refusal text to answer with: a frame of

@@ -19,6 +19,10 @@ struct PluginCall {
   nlohmann::json args;
   std::string window_label;
   std::string webview_label;
+  // The calling document's key (the one the page's bridge transport gives its calls), so that what
+  // the native side sends the page later reaches that document only; empty where the backend
+  // tells documents apart itself (GTK).
+  std::string document;
   std::vector<nlohmann::json> scope_allow;
   std::vector<nlohmann::json> scope_deny;
   Responder responder;

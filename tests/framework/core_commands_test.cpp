@@ -52,7 +52,7 @@ AppCore& app_core(App& app) {
 }
 
 void send_to_channel(App& app, const std::string& webview_label, std::uint64_t channel,
-                     const nlohmann::json& payload) {
+                     const nlohmann::json& payload, const std::string&) {
   app.delivered.push_back({webview_label, channel, payload});
 }
 

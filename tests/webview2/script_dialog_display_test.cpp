@@ -24,6 +24,8 @@ TEST(ScriptDialogs, AreTheProgramsOwnAndAnsweredWithTheKeys) {
   ASSERT_TRUE(run.report.is_object()) << "no report; exit code " << run.exit_code;
   const json& r = run.report;
   ASSERT_FALSE(r.contains("driver_error")) << r["driver_error"];
+  // No message loop and no controller Close inside one of the engine's handlers.
+  EXPECT_EQ(r["violations"], json::array()) << r["violation_count"] << " violations";
   EXPECT_EQ(r["shortcut_events_before"], 2) << "F6 on the order screen: Pressed and Released";
 
   struct Expected {

@@ -103,7 +103,10 @@ TEST_P(StandInEngine, RecordsWhatTheBackendSetsUp) {
   EXPECT_TRUE(record_->posted[0].as_json);
   EXPECT_FALSE(record_->settings.at("AreDevToolsEnabled"));
   // Not one of the methods the backend uses.
-  EXPECT_EQ(view_->Reload(), E_NOTIMPL);
+  EXPECT_EQ(view_->GoBack(), E_NOTIMPL);
+  // Reload navigates to the document's address again.
+  EXPECT_EQ(view_->Reload(), S_OK);
+  EXPECT_EQ(record_->reloads, 1);
 
   // After Close the engine refuses the web view's calls; the record counts them.
   EXPECT_EQ(controller_->Close(), S_OK);

@@ -24,6 +24,16 @@ using morvenline::webview2_test::ScenarioRun;
 using nlohmann::json;
 
 constexpr const char* foreign_text = "Refused: the page is not one of the application's own";
+constexpr const char* not_a_command_text =
+    "Refused: the message is not a command of the application's bridge";
+
+// The backend kept the engine's rule for handlers all through the run: no message loop and no
+// controller Close inside one of its handlers (the stand-in records each).
+void expect_no_violation(const ScenarioRun& run) {
+  ASSERT_TRUE(run.report.contains("violations")) << "the scenario's process recorded nothing";
+  EXPECT_EQ(run.report["violations"], json::array())
+      << run.report["violation_count"] << " violations of the engine's rule for handlers";
+}
 
 // The scenario ran to its end, and the application ended with exit code 0 once its windows closed.
 void expect_clean_run(const ScenarioRun& run) {
@@ -31,9 +41,25 @@ void expect_clean_run(const ScenarioRun& run) {
   ASSERT_TRUE(run.ended) << "the scenario's process did not end within 90 s";
   ASSERT_TRUE(run.report.is_object())
       << "the scenario wrote no report; exit code " << run.exit_code;
+  EXPECT_NO_FATAL_FAILURE(expect_no_violation(run));
   ASSERT_FALSE(run.report.contains("run_error")) << run.report["run_error"];
   ASSERT_FALSE(run.report.contains("driver_error")) << run.report["driver_error"];
   EXPECT_EQ(run.exit_code, 0u);
+}
+
+// The application could not go on: the start-up's fatal report, and exit code 101.
+void expect_fatal_end(const ScenarioRun& run, const std::string& error) {
+  ASSERT_TRUE(run.started) << "the scenario's process did not start";
+  ASSERT_TRUE(run.ended) << "the scenario's process did not end within 90 s";
+  EXPECT_EQ(run.exit_code, 101u) << run.errors;
+  ASSERT_TRUE(run.report.is_object()) << "no report; exit code " << run.exit_code;
+  EXPECT_NO_FATAL_FAILURE(expect_no_violation(run));
+  ASSERT_FALSE(run.report.contains("driver_error")) << run.report["driver_error"];
+  EXPECT_EQ(run.report.value("run_error", std::string()).rfind(error, 0), 0u)
+      << run.report.value("run_error", std::string());
+  EXPECT_NE(run.errors.find("fatal: error while running the application: " + error),
+            std::string::npos)
+      << run.errors;
 }
 
 std::string known_folder(REFKNOWNFOLDERID id) {
@@ -81,6 +107,13 @@ TEST_P(Completions, MainWindowOpensMaximisedOnTheLocalOrigin) {
       r["window_open"],
       json({{"other_origin", true}, {"local", true}, {"new_web_views", 0}, {"subscribed", 1}}));
   EXPECT_EQ(main["settings"].value("IsWebMessageEnabled", false), true);
+  // The engine's zoom keys are off: the counter's screen keeps its scale.
+  EXPECT_EQ(main["settings"].value("IsZoomControlEnabled", true), false);
+  // A minimised window's web view is hidden, and shows again when the window is restored.
+  EXPECT_EQ(r["minimised_visible"], false);
+  EXPECT_EQ(r["restored_visible"], true);
+  // Per-monitor DPI awareness, set at run time.
+  EXPECT_EQ(r["dpi_awareness"], 2);
   EXPECT_EQ(main["settings"].value("AreDefaultContextMenusEnabled", false), true);
   // The page's alert, confirm and prompt are the program's own dialogs, not the engine's.
   EXPECT_EQ(main["settings"].value("AreDefaultScriptDialogsEnabled", true), false);
@@ -165,6 +198,12 @@ TEST_P(Completions, MessagesOfOtherOriginsFramesOrWithoutTheTokenRunNothing) {
     EXPECT_FALSE(reply.contains("ok")) << name << ": a refusal is no reply";
   }
   EXPECT_EQ(r["object_message_reply"], nullptr);
+  // A text of the application's own page with a call id but no command is told so.
+  const json& not_command = r["not_a_command"];
+  EXPECT_EQ(not_command["plain_text"], std::string("page.nc1 ") + not_a_command_text);
+  EXPECT_EQ(not_command["no_command"], std::string("page.nc2 ") + not_a_command_text);
+  EXPECT_EQ(not_command["other_origin"], std::string("page.nc3 ") + foreign_text);
+  EXPECT_EQ(not_command["no_call_id"], nullptr) << "no call to answer";
   // No refused message reached the printer.
   EXPECT_EQ(r["connections_after_refused"], 1);
 }
@@ -233,6 +272,129 @@ TEST(LastWindowClosed, WritesTheStoreFile) {
   EXPECT_EQ(stored, json({{"printer", {{"ip", "127.0.0.1"}, {"port", 9100}}}})) << text.str();
   in.close();
   DeleteFileW(file.c_str());
+}
+
+// The program's dialogs run from the main loop, after the engine's message handler returned.
+TEST_P(Completions, WhileThePrintQuestionIsOpenOtherPagesLoadAndCallsAreAnswered) {
+  const ScenarioRun run = run_scenario_process("print_question", GetParam());
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  EXPECT_EQ(r["create_order_window"], R"({"ok":true,"v":null})");
+  ASSERT_EQ(r["dialog_shown"], true);
+  EXPECT_EQ(r["dialog_title"], "morvenline");
+  EXPECT_EQ(r["dialog_noted"], true);
+  EXPECT_EQ(r["answered_while_open"], false);
+  for (const auto& [path, load] : r["other_page_loads"].items()) {
+    EXPECT_EQ(load, json({{"answered", true}, {"held", false}, {"status", 200}})) << path;
+  }
+  EXPECT_EQ(r["ping_reply"], R"({"ok":true,"v":true})");
+  EXPECT_EQ(r["question_reply"], R"({"ok":true,"v":false})") << "closed: Cancel";
+  EXPECT_EQ(r["dialog_noted_after"], false);
+}
+
+// The print control center's window holds one web view at its origin: it fills the window and
+// follows it.
+TEST(BareWindow, ItsOnlyWebViewAtTheOriginFillsIt) {
+  const ScenarioRun run = run_scenario_process("bare_window");
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  EXPECT_EQ(r["create_webview"], R"({"ok":true,"v":null})");
+  EXPECT_EQ(r["bill_view"]["bounds"], r["bill_view"]["client"]);
+  EXPECT_EQ(r["bill_view"]["client"], json::array({0, 0, 640, 480}));
+  EXPECT_EQ(r["resized"]["bounds"], r["resized"]["client"]);
+  EXPECT_GT(r["resized"]["client"][2].get<int>(), 640);
+}
+
+// A page closes its own window: the window and its web view go once the engine's handler has
+// returned (no violation: expect_clean_run).
+TEST(BareWindow, APageClosesItsOwnWindow) {
+  const ScenarioRun run = run_scenario_process("bare_window");
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  EXPECT_EQ(r["close"], R"({"ok":true,"v":null})");
+  EXPECT_EQ(r["bill_view_closed"], true);
+  EXPECT_EQ(r["all_windows"], json::array({"main"}));
+  EXPECT_EQ(r["all_webviews"], json::array({{{"label", "main"}, {"windowLabel", "main"}}}));
+  // A window destroyed while its web view was being made: the late controller is closed after
+  // the engine's completion handler returned.
+  EXPECT_EQ(r["gone_window"], true);
+}
+
+TEST(Events, ReachOnlyTheDocumentThatListens) {
+  const ScenarioRun run = run_scenario_process("document_events");
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  ASSERT_EQ(r["registering_document"].size(), 1u);
+  EXPECT_EQ(r["registering_document"][0]["payload"], json({{"order", 1}}));
+  EXPECT_EQ(r["next_document"], json::array()) << "the new document got the old one's event";
+  EXPECT_EQ(r["registering_document_after"].size(), 1u);
+}
+
+TEST(MainWindow, AWebViewThatFailsOnceIsMadeAgain) {
+  const ScenarioRun run = run_scenario_process("main_fails_once");
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  EXPECT_EQ(r["failed_controllers"], 1);
+  EXPECT_EQ(r["web_views"], 1);
+  EXPECT_EQ(r["main"]["navigations"], json::array({std::string(app_origin) + "/"}));
+  EXPECT_EQ(r["version"], R"({"ok":true,"v":"1.0.1"})");
+  // A page's window: its error event, and no second try.
+  const json& error = r["order_window_error"];
+  ASSERT_EQ(error.size(), 1u);
+  EXPECT_EQ(error[0]["event"], "morvenline://error");
+  EXPECT_TRUE(starts_with(error[0]["payload"].get<std::string>(),
+                          "failed to create the web view controller"))
+      << error[0]["payload"];
+  EXPECT_EQ(r["failed_controllers_after"], 2);
+  EXPECT_EQ(r["web_views_after"], 1);
+}
+
+TEST(MainWindow, AWebViewThatFailsTwiceEndsTheApplication) {
+  const ScenarioRun run = run_scenario_process("main_fails_twice");
+  expect_fatal_end(run, "window main: failed to create the web view controller");
+}
+
+TEST_P(Completions, APageWhoseProcessEndsOrHangsIsLoadedAgain) {
+  const ScenarioRun run = run_scenario_process("render_process", GetParam());
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  const std::string start = std::string(app_origin) + "/";
+  EXPECT_EQ(r["before"]["process_failed_handlers"], 1);
+  EXPECT_EQ(r["exited"]["reloads"], 1);
+  EXPECT_EQ(r["exited"]["navigations"], json::array({start, start}));
+  EXPECT_EQ(r["unresponsive"]["reloads"], 2);
+  EXPECT_EQ(r["unresponsive"]["navigations"], json::array({start, start, start}));
+  EXPECT_EQ(r["version_after"], R"({"ok":true,"v":"1.0.1"})");
+}
+
+TEST_P(Completions, ABrowserProcessThatEndsIsStartedAgainWithEveryPage) {
+  const ScenarioRun run = run_scenario_process("browser_process", GetParam());
+  ASSERT_NO_FATAL_FAILURE(expect_clean_run(run));
+  const json& r = run.report;
+  EXPECT_EQ(r["dialog_shown"], true);
+  EXPECT_EQ(r["environments"], 2);
+  ASSERT_EQ(r["user_data_folders"].size(), 2u);
+  EXPECT_EQ(r["user_data_folders"][0], r["user_data_folders"][1]);
+  EXPECT_EQ(r["old_main"]["closed"], true);
+  EXPECT_EQ(r["old_order"]["closed"], true);
+  // Each on the page it showed.
+  EXPECT_EQ(r["new_main"]["navigations"],
+            json::array({std::string(app_origin) + "/dash/morvenline-demo/cashier"}));
+  EXPECT_EQ(r["new_order"]["navigations"],
+            json::array({std::string(app_origin) +
+                         "/dash/morvenline-demo/cashier/order_status_change?token=t1"}));
+  EXPECT_EQ(r["new_main"]["bounds"], r["new_main"]["client"]);
+  // The question's call was answered with an error when the page went, and only then.
+  EXPECT_EQ(
+      r["question_reply"],
+      R"({"e":"the web view's browser process ended before the call was answered","ok":false})");
+  EXPECT_EQ(r["question_replies"], 1);
+  EXPECT_EQ(r["version_after"], R"({"ok":true,"v":"1.0.1"})");
+}
+
+TEST(BrowserProcess, ThatCannotBeStartedAgainEndsTheApplication) {
+  const ScenarioRun run = run_scenario_process("browser_restart_fails");
+  expect_fatal_end(run, "the web view engine could not be started again: ");
 }
 
 }  // namespace

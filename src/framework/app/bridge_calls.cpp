@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "../app_core.hpp"
 #include "../app_services.hpp"
@@ -41,11 +42,16 @@ const Plugin* find_plugin(const AppCore& app, const std::string& name) {
 
 Responder bridge_responder(App& app, const std::string& name,
                            std::function<void(const std::string& text)> finish,
-                           bool (*on_main_thread)()) {
+                           bool (*on_main_thread)(), const std::string& webview_label) {
   auto state = std::make_shared<PendingReply>();
   state->app = &app;
   state->finish = std::move(finish);
   state->name = name;
+  if (!webview_label.empty()) {
+    auto& pending = app_core(app).pending_calls;
+    std::erase_if(pending, [](const auto& entry) { return entry.second.expired(); });
+    pending.emplace_back(webview_label, std::weak_ptr<void>(state));
+  }
   auto deliver = [state, on_main_thread](Outcome<nlohmann::json> outcome) {
     if (state->answered.exchange(true)) return;
     std::string text = reply_text(outcome);
@@ -58,18 +64,35 @@ Responder bridge_responder(App& app, const std::string& name,
   return Responder{std::make_shared<std::function<void(Outcome<nlohmann::json>)>>(deliver)};
 }
 
+void fail_pending_calls(App& app, const std::string& webview_label, const std::string& text) {
+  auto& pending = app_core(app).pending_calls;
+  std::vector<std::shared_ptr<PendingReply>> waiting;
+  std::erase_if(pending, [&](const auto& entry) {
+    if (entry.first != webview_label) return entry.second.expired();
+    if (auto state = entry.second.lock())
+      waiting.push_back(std::static_pointer_cast<PendingReply>(state));
+    return true;
+  });
+  for (const auto& state : waiting) {
+    if (state->answered.exchange(true)) continue;
+    state->finish(reply_text(failure<nlohmann::json, std::string>(text)));
+  }
+}
+
 void take_bridge_message(App& app, BridgeMessage message, const std::string& window_label,
-                         const std::string& webview_label, Responder responder) {
+                         const std::string& webview_label, Responder responder,
+                         const std::string& document) {
   if (!message.args_error.empty()) {
     respond(responder, failure<nlohmann::json, std::string>(message.args_error));
     return;
   }
   route_call(app, std::move(message.command), std::move(message.args), window_label, webview_label,
-             std::move(responder));
+             std::move(responder), document);
 }
 
 void route_call(App& app, std::string name, nlohmann::json args, const std::string& window_label,
-                const std::string& webview_label, Responder responder) {
+                const std::string& webview_label, Responder responder,
+                const std::string& document) {
   AppCore& core = app_core(app);
   constexpr std::string_view prefix = "plugin:";
   if (std::string_view(name).substr(0, prefix.size()) != prefix) {
@@ -99,8 +122,9 @@ void route_call(App& app, std::string name, nlohmann::json args, const std::stri
             failure<nlohmann::json, std::string>("Command " + call_target.command + " not found"));
     return;
   }
-  PluginCall call{call_target.command,     std::move(args),        window_label, webview_label,
-                  call_target.scope_allow, call_target.scope_deny, responder,    &app};
+  PluginCall call{call_target.command,    std::move(args), window_label,
+                  webview_label,          document,        call_target.scope_allow,
+                  call_target.scope_deny, responder,       &app};
   try {
     (*command)(call);
   } catch (const std::exception& e) {

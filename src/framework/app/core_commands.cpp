@@ -156,8 +156,9 @@ Plugin event_plugin() {
     if (!handler) return reject(call, bad_args(call, "handler", "missing required key handler"));
     auto target = parse_event_target(call.args.value("target", json(nullptr)));
     if (!target) return reject(call, bad_args(call, "target", "unknown target kind"));
-    const auto id = add_listener(app_core(*call.app),
-                                 Listener{0, *event, *target, call.webview_label, *handler});
+    const auto id =
+        add_listener(app_core(*call.app),
+                     Listener{0, *event, *target, call.webview_label, *handler, call.document});
     reply(call, id);
   };
   c["unlisten"] = [](PluginCall& call) {

@@ -32,7 +32,7 @@ std::filesystem::path app_config_dir(const App& app) {
 }
 
 void send_to_channel(App& app, const std::string& webview_label, std::uint64_t channel,
-                     const nlohmann::json& payload) {
+                     const nlohmann::json& payload, const std::string&) {
   auto it = app.webviews.find(webview_label);
   if (it == app.webviews.end()) return;
   WebKitWebView* view = it->second.view;

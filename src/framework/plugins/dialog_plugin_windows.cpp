@@ -1,13 +1,15 @@
 // The "dialog" plugin on Windows: message, ask and confirm as task dialogs (Common Controls 6,
 // which the program's manifest asks for), open and save as the shell's file dialogs, each modal to
-// the calling window. A dialog runs its own modal loop inside the command; the reply goes out when
-// it closes. Without Common Controls 6 the questions fall back to a message box, whose buttons
-// keep their standard labels.
+// the calling window. A dialog runs its own modal loop, which must not run inside the engine's
+// message handler the command is called from: the command posts the dialog to the main loop and
+// returns; the reply goes out when the dialog closes. Without Common Controls 6 the questions fall
+// back to a message box, whose buttons keep their standard labels.
 #include <windows.h>
 // After windows.h:
 #include <commctrl.h>
 #include <shobjidl.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,21 +27,35 @@ using nlohmann::json;
 using windows_text::utf8;
 using windows_text::wide;
 
-HWND parent_of(PluginCall& call) {
-  if (!call.app) return nullptr;
-  auto* window = static_cast<HWND>(native_window(*call.app, call.window_label));
+HWND parent_of(App* app, const std::string& window_label) {
+  if (!app) return nullptr;
+  auto* window = static_cast<HWND>(native_window(*app, window_label));
   return window && IsWindow(window) ? window : nullptr;
 }
 
-std::string default_title(PluginCall& call, HWND parent) {
+std::string default_title(App* app, HWND parent) {
   if (parent) {
     std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(parent)) + 1, L'\0');
     title.resize(static_cast<std::size_t>(
         GetWindowTextW(parent, title.data(), static_cast<int>(title.size()))));
     if (!title.empty()) return utf8(title);
   }
-  if (call.app) return app_context(*call.app).config.product_name;
+  if (app) return app_context(*app).config.product_name;
   return "";
+}
+
+// Runs `show` from the main loop, once the command (and the engine's handler that called it) has
+// returned: the calling window is looked up then, as it may have gone meanwhile.
+void show_later(PluginCall& call, std::function<void(HWND parent)> show) {
+  App* app = call.app;
+  auto run = [app, window_label = call.window_label, show = std::move(show)] {
+    show(parent_of(app, window_label));
+  };
+  if (app) {
+    post_to_main(*app, std::move(run));
+  } else {
+    run();
+  }
 }
 
 task_dialog::Question question_of(HWND parent, const std::wstring& title, dialog::Question question,
@@ -69,17 +85,18 @@ void show_message(PluginCall& call, dialog::Question question) {
     respond(call.responder, failure<json>(request.error()));
     return;
   }
-  HWND parent = parent_of(call);
-  const std::wstring title = wide(request.value().title.value_or(default_title(call, parent)));
-  // The call's responder is taken before the modal loop runs other calls.
   Responder responder = std::move(call.responder);
-  const Outcome<bool> chosen =
-      task_dialog::ask(question_of(parent, title, question, request.value()));
-  if (!chosen.ok()) {
-    respond(responder, failure<json>(chosen.error()));
-    return;
-  }
-  respond(responder, success(dialog::answer(question, chosen.value())));
+  App* app = call.app;
+  show_later(call, [app, question, request = std::move(request.value()),
+                    responder](HWND parent) mutable {
+    const std::wstring title = wide(request.title.value_or(default_title(app, parent)));
+    const Outcome<bool> chosen = task_dialog::ask(question_of(parent, title, question, request));
+    if (!chosen.ok()) {
+      respond(responder, failure<json>(chosen.error()));
+      return;
+    }
+    respond(responder, success(dialog::answer(question, chosen.value())));
+  });
 }
 
 template <typename T>
@@ -197,14 +214,15 @@ Outcome<json> choose(HWND parent, const dialog::ChooserRequest& request) {
 }
 
 void show_chooser(PluginCall& call, bool saving) {
-  const dialog::ChooserRequest request = dialog::read_chooser(call.args, saving);
-  HWND parent = parent_of(call);
   Responder responder = std::move(call.responder);
-  // The shell's dialogs need COM on this thread; the backend has usually started it already.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  Outcome<json> chosen = choose(parent, request);
-  if (SUCCEEDED(com)) CoUninitialize();
-  respond(responder, std::move(chosen));
+  show_later(call, [request = dialog::read_chooser(call.args, saving),
+                    responder](HWND parent) mutable {
+    // The shell's dialogs need COM on this thread; the backend has usually started it already.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    Outcome<json> chosen = choose(parent, request);
+    if (SUCCEEDED(com)) CoUninitialize();
+    respond(responder, std::move(chosen));
+  });
 }
 
 }  // namespace

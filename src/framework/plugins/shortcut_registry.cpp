@@ -47,6 +47,7 @@ Outcome<json> do_register(Registry& registry, PluginCall& call) {
     reg.platform = platform.value();
     reg.app = call.app;
     reg.webview_label = call.webview_label;
+    reg.document = call.document;
     reg.channel = request.value().channel;
     wanted.push_back(std::move(reg));
   }
@@ -137,9 +138,10 @@ void send_event(const Registration& reg, bool pressed) {
   // The page's reaction may change the registrations: copy what the send needs first.
   App* app = reg.app;
   const std::string webview = reg.webview_label;
+  const std::string document = reg.document;
   const std::uint64_t channel = reg.channel;
   const json payload = shortcut_event(reg.key, pressed);
-  send_to_channel(*app, webview, channel, payload);
+  send_to_channel(*app, webview, channel, payload, document);
 }
 
 Plugin make_shortcut_plugin(std::shared_ptr<Registry> registry) {

@@ -30,6 +30,7 @@ struct Registration {
   bool held = false;  // the system has the key grabbed for us right now
   App* app = nullptr;
   std::string webview_label;
+  std::string document;  // the registering document (PluginCall::document)
   std::uint64_t channel = 0;
   bool pressed = false;  // a page saw its press and not yet its release
 };

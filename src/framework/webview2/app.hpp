@@ -19,6 +19,8 @@ struct WindowRecord {
   // A window created without content holds page-created web views at positions; otherwise its
   // one web view fills it (configured windows and create_webview_window).
   bool bare = false;
+  // Minimised: its web views are hidden until it is restored.
+  bool minimised = false;
   std::vector<std::string> webviews;
 };
 
@@ -28,6 +30,13 @@ struct WebviewRecord {
   // Where a page-created web view sits in its window, in logical pixels.
   double x = 0, y = 0, width = 0, height = 0;
   bool devtools = false;
+  // The page it opened first (resolved), which it opens again when its engine is made anew and
+  // its own address is not known.
+  std::string start_url;
+  // The environment it was made in (App::environments), and how many times the engine failed to
+  // make it in a row.
+  int environment = 0;
+  int failed_creations = 0;
   // Both empty until the engine has made the web view (creation is asynchronous).
   webview2::ComRef<ICoreWebView2Controller> controller;
   webview2::ComRef<ICoreWebView2> view;
@@ -36,6 +45,12 @@ struct WebviewRecord {
 struct App : AppCore {
   webview2::Engine engine;
   webview2::ComRef<ICoreWebView2Environment> environment;
+  // Environments made so far: a browser process that ended takes its environment with it, and the
+  // application makes a new one.
+  int environments = 0;
+  // Set when the application cannot go on (the main window's web view cannot be made, the engine
+  // cannot be started again): the event loop ends and run_application gives it as its error.
+  std::string fatal_error;
 
   std::map<std::string, WindowRecord> windows;
   std::map<std::string, WebviewRecord> webviews;

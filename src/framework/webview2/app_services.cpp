@@ -39,8 +39,12 @@ std::filesystem::path app_config_dir(const App& app) {
   return user_folder(FOLDERID_RoamingAppData, app);
 }
 
+// An event travels as a web message "<document key>:<channel> <payload JSON>", which the page
+// transport of that document alone takes (bridge.cpp): a script run in the web view would reach
+// whichever document it shows when the script runs, a new one during a navigation.
 void send_to_channel(App& app, const std::string& webview_label, std::uint64_t channel,
-                     const nlohmann::json& payload) {
+                     const nlohmann::json& payload, const std::string& document) {
+  if (document.empty()) return;  // no document to address
   auto it = app.webviews.find(webview_label);
   if (it == app.webviews.end() || !it->second.view) return;
   ICoreWebView2* view = it->second.view.get();
@@ -48,11 +52,10 @@ void send_to_channel(App& app, const std::string& webview_label, std::uint64_t c
   LPWSTR source = nullptr;
   if (FAILED(view->get_Source(&source))) return;
   if (!is_app_origin(app.origin, webview2::take_engine_text(source))) return;
-  const std::wstring script = webview2::widen(channel_script(channel, payload));
-  webview2::with_handler(new webview2::ScriptExecuted([](HRESULT, LPCWSTR) { return S_OK; }),
-                         [&](webview2::ScriptExecuted* handler) {
-                           return view->ExecuteScript(script.c_str(), handler);
-                         });
+  const std::wstring message =
+      webview2::widen(document + ":" + std::to_string(channel) + " " +
+                      payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  view->PostWebMessageAsString(message.c_str());
 }
 
 void* native_window(App& app, const std::string& window_label) {

@@ -38,13 +38,30 @@ class ComObject : public Interface {
   std::atomic<ULONG> references_{1};
 };
 
+// How many of the backend's handlers the engine is running now (main thread only). While one
+// runs, the engine delivers nothing else, and a message loop (a modal dialog, a nested pump, a
+// controller's Close) must not run: such work is posted to the main loop instead.
+inline int& running_handlers() {
+  static int running = 0;
+  return running;
+}
+inline bool inside_engine_handler() {
+  return running_handlers() > 0;
+}
+
 // One handler interface of the engine whose Invoke takes `Args`, over a function. The maker gives
 // up its reference with Release once it has handed the handler on.
 template <typename Interface, const IID& iid, typename... Args>
 class Handler final : public ComObject<Handler<Interface, iid, Args...>, Interface, iid> {
  public:
   explicit Handler(std::function<HRESULT(Args...)> fn) : fn_(std::move(fn)) {}
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_ ? fn_(args...) : S_OK; }
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
+    struct Running {
+      Running() { ++running_handlers(); }
+      ~Running() { --running_handlers(); }
+    } running;
+    return fn_ ? fn_(args...) : S_OK;
+  }
 
  private:
   std::function<HRESULT(Args...)> fn_;
@@ -76,6 +93,9 @@ using NewWindowRequested = Handler<ICoreWebView2NewWindowRequestedEventHandler,
 using ScriptDialogOpening = Handler<ICoreWebView2ScriptDialogOpeningEventHandler,
                                     IID_ICoreWebView2ScriptDialogOpeningEventHandler,
                                     ICoreWebView2*, ICoreWebView2ScriptDialogOpeningEventArgs*>;
+using ProcessFailed =
+    Handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler,
+            ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 
 // Hands `handler` to `call` (which takes its own reference when it keeps it) and gives up ours.
 template <typename H, typename Call>

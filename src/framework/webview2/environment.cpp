@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "../app_services.hpp"
 #include "environment_options.hpp"
@@ -20,7 +21,49 @@ EnvironmentError error_of(HRESULT result) {
   return {EnvironmentFault::failed, failed_step("create the web view environment", result)};
 }
 
+// Asks the engine for an environment; `answered` gets its outcome (at once, or later from the
+// message loop), with app.environment set when it was made.
+HRESULT start_environment(App& app, const std::filesystem::path& folder,
+                          std::function<void(HRESULT)> answered) {
+  ICoreWebView2EnvironmentOptions* options = new_environment_options();
+  const HRESULT started = with_handler(
+      new EnvironmentCompleted([&app, answered = std::move(answered)](
+                                   HRESULT result, ICoreWebView2Environment* environment) {
+        if (SUCCEEDED(result) && environment == nullptr) result = E_POINTER;
+        if (SUCCEEDED(result)) {
+          app.environment = ComRef<ICoreWebView2Environment>::share(environment);
+          ++app.environments;
+        }
+        answered(result);
+        return S_OK;
+      }),
+      [&](EnvironmentCompleted* handler) {
+        return app.engine.create_environment(nullptr, folder.c_str(), options, handler);
+      });
+  options->Release();
+  return started;
+}
+
 }  // namespace
+
+std::string environment_error_text(HRESULT result) {
+  return error_of(result).text;
+}
+
+void recreate_environment(App& app, std::function<void(const std::string& error)> made) {
+  app.environment.reset();
+  auto done = std::make_shared<std::function<void(const std::string&)>>(std::move(made));
+  const HRESULT started =
+      start_environment(app, user_data_folder(app), [&app, done](HRESULT result) {
+        // The rest runs from the main loop, after the engine's handler has returned.
+        const std::string error = FAILED(result) ? error_of(result).text : std::string();
+        post_to_main(app, [done, error] { (*done)(error); });
+      });
+  if (FAILED(started)) {
+    const std::string error = error_of(started).text;
+    post_to_main(app, [done, error] { (*done)(error); });
+  }
+}
 
 std::filesystem::path user_data_folder(const App& app) {
   return app_local_data_dir(app) / L"EBWebView";
@@ -41,20 +84,10 @@ Outcome<Done, EnvironmentError> create_environment(App& app) {
     HRESULT result = E_FAIL;
   };
   auto answer = std::make_shared<Answer>();
-  ICoreWebView2EnvironmentOptions* options = new_environment_options();
-  const HRESULT started = with_handler(
-      new EnvironmentCompleted(
-          [&app, answer](HRESULT result, ICoreWebView2Environment* environment) {
-            answer->result = SUCCEEDED(result) && environment == nullptr ? E_POINTER : result;
-            if (SUCCEEDED(answer->result) && !answer->given)
-              app.environment = ComRef<ICoreWebView2Environment>::share(environment);
-            answer->given = true;
-            return S_OK;
-          }),
-      [&](EnvironmentCompleted* handler) {
-        return app.engine.create_environment(nullptr, folder.c_str(), options, handler);
-      });
-  options->Release();
+  const HRESULT started = start_environment(app, folder, [answer](HRESULT result) {
+    answer->result = result;
+    answer->given = true;
+  });
   if (FAILED(started)) return failure<Done, EnvironmentError>(error_of(started));
   MSG message{};
   while (!answer->given) {

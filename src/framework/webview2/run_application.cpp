@@ -4,15 +4,17 @@
 //   ICoreWebView2Environment            CreateCoreWebView2Controller, CreateWebResourceResponse
 //   ICoreWebView2Controller             get_CoreWebView2, put_Bounds, get_Bounds, put_IsVisible,
 //                                       MoveFocus, NotifyParentWindowPositionChanged, Close
-//   ICoreWebView2                       get_Settings, get_Source, Navigate,
+//   ICoreWebView2                       get_Settings, get_Source, Navigate, Reload,
 //                                       AddScriptToExecuteOnDocumentCreated, ExecuteScript,
 //                                       PostWebMessageAsString, AddWebResourceRequestedFilter,
 //                                       add_WebResourceRequested, add_WebMessageReceived,
 //                                       add_ContentLoading, add_NewWindowRequested,
-//                                       add_ScriptDialogOpening, OpenDevToolsWindow
+//                                       add_ScriptDialogOpening, add_ProcessFailed,
+//                                       OpenDevToolsWindow
 //   ICoreWebView2Settings               put_IsScriptEnabled, put_IsWebMessageEnabled,
 //                                       put_AreDefaultContextMenusEnabled,
-//                                       put_AreDefaultScriptDialogsEnabled, put_AreDevToolsEnabled
+//                                       put_AreDefaultScriptDialogsEnabled, put_AreDevToolsEnabled,
+//                                       put_IsZoomControlEnabled
 //   ICoreWebView2WebResourceRequestedEventArgs   get_Request, put_Response
 //   ICoreWebView2WebResourceRequest     get_Uri
 //   ICoreWebView2WebResourceResponse    (made by the environment, handed back as it is)
@@ -22,15 +24,19 @@
 //   ICoreWebView2ScriptDialogOpeningEventArgs    get_Kind, get_Message, get_DefaultText,
 //                                                put_ResultText, Accept, GetDeferral
 //   ICoreWebView2Deferral               Complete
+//   ICoreWebView2ProcessFailedEventArgs get_ProcessFailedKind
 // and it hands the engine these of its own: ICoreWebView2EnvironmentOptions and the handlers
 // ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
 // ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
 // ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
 // ICoreWebView2ExecuteScriptCompletedHandler, ICoreWebView2WebResourceRequestedEventHandler,
 // ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2ContentLoadingEventHandler,
-// ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2ScriptDialogOpeningEventHandler.
+// ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2ScriptDialogOpeningEventHandler,
+// ICoreWebView2ProcessFailedEventHandler.
 // Every completion handler may be called at once, inside the call that takes it, or later from
-// the message loop.
+// the message loop. While one of these handlers runs the engine delivers nothing else: no modal
+// dialog, nested message loop or controller Close runs inside one (such work is posted to the main
+// loop and answered after the handler has returned).
 #include <objbase.h>
 #include <windows.h>
 
@@ -71,6 +77,7 @@ Outcome<Done> run_application(Builder builder, AppContext context) {
     std::fflush(nullptr);
     std::exit(0);
   }
+  webview2::use_per_monitor_dpi();
   if (auto queue = webview2::start_main_queue(); !queue.ok()) return queue;
   // Lives until the process ends: the message loop's callbacks refer to it.
   auto* app = new App();
@@ -109,6 +116,7 @@ Outcome<Done> run_application(Builder builder, AppContext context) {
   }
 
   run_exit_hooks(*app);
+  if (!app->fatal_error.empty()) return failure<Done, std::string>(app->fatal_error);
   std::fflush(nullptr);
   std::exit(app->exit_code);
 }

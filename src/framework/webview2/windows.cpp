@@ -1,6 +1,7 @@
 #include "windows.hpp"
 
 #include "../app/app_lifecycle.hpp"
+#include "../app_services.hpp"
 #include "../event_listeners.hpp"
 #include "text.hpp"
 #include "webviews.hpp"
@@ -31,12 +32,25 @@ void forget_window(App& app, const std::string& label) {
   for (const auto& webview : it->second.webviews) {
     drop_listeners_of(app, webview);
     if (auto view = app.webviews.find(webview); view != app.webviews.end()) {
-      close_webview(view->second);
+      close_webview(app, view->second);
       app.webviews.erase(view);
     }
   }
   app.windows.erase(it);
   if (window_ended(app, label, !app.windows.empty())) PostQuitMessage(app.exit_code);
+}
+
+// A minimised window's web views are hidden (the engine then lowers their work), and shown again
+// when it is restored.
+void show_webviews(App& app, const std::string& label, bool shown) {
+  auto it = app.windows.find(label);
+  if (it == app.windows.end() || it->second.minimised == !shown) return;
+  it->second.minimised = !shown;
+  for (const auto& webview : it->second.webviews) {
+    auto view = app.webviews.find(webview);
+    if (view != app.webviews.end() && view->second.controller)
+      view->second.controller->put_IsVisible(shown ? TRUE : FALSE);
+  }
 }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -50,7 +64,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
   if (app == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_SIZE:
-      place_webviews(*app, label);
+      show_webviews(*app, label, wparam != SIZE_MINIMIZED);
+      if (wparam != SIZE_MINIMIZED) place_webviews(*app, label);
       return 0;
     case WM_MOVE:
       if (auto it = app->windows.find(label); it != app->windows.end()) {
@@ -69,6 +84,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+      // The web views' bounds are physical pixels of the new scale.
+      place_webviews(*app, label);
       return 0;
     }
     case WM_CLOSE:
@@ -150,6 +167,15 @@ Outcome<Done> new_window(App& app, const WindowOptions& options, bool bare) {
     return failure<Done, std::string>(failed_step("create the window", error));
   }
   app.windows[options.label].window = window;
+  // With per-monitor awareness the window's own scale may differ from the screen's the size was
+  // reckoned in (it opened on another monitor): the content keeps its logical size.
+  if (const double actual = scale_of(window); actual != scale) {
+    RECT resized{0, 0, static_cast<LONG>(options.width * actual),
+                 static_cast<LONG>(options.height * actual)};
+    AdjustWindowRectEx(&resized, style, FALSE, 0);
+    SetWindowPos(window, nullptr, 0, 0, resized.right - resized.left, resized.bottom - resized.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if (options.visible) {
     int show = options.focus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE;
     if (options.maximized) show = SW_SHOWMAXIMIZED;
@@ -181,6 +207,16 @@ Outcome<Done> add_webview(App& app, const std::string& window_label, WebviewReco
 
 }  // namespace
 
+void use_per_monitor_dpi() {
+  // Windows 10 1703 and later; older systems keep the awareness of the manifest.
+  using SetAwareness = BOOL(WINAPI*)(HANDLE);
+  const auto set_awareness = reinterpret_cast<SetAwareness>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+  if (set_awareness == nullptr) return;
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+  set_awareness(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));
+}
+
 double scale_of(HWND window) {
   using DpiForWindow = UINT(WINAPI*)(HWND);
   static const auto dpi_for_window = reinterpret_cast<DpiForWindow>(
@@ -206,7 +242,9 @@ void place_webviews(App& app, const std::string& window_label) {
     if (view == app.webviews.end() || !view->second.controller) continue;
     const WebviewRecord& record = view->second;
     RECT bounds = client;
-    if (!record.fills_window) {
+    // A bare window's only web view at its origin is its content: it fills the window as well.
+    const bool only_at_origin = it->second.webviews.size() == 1 && record.x == 0 && record.y == 0;
+    if (!record.fills_window && !only_at_origin) {
       bounds.left = static_cast<LONG>(record.x * scale);
       bounds.top = static_cast<LONG>(record.y * scale);
       bounds.right = bounds.left + static_cast<LONG>(record.width * scale);
@@ -269,6 +307,10 @@ Outcome<Done> create_child_webview(App& app, const std::string& window_label,
 }
 
 void request_close(App& app, const std::string& window_label) {
+  // Destroying a window closes its web views' controllers, which the engine's handlers must not.
+  if (webview2::inside_engine_handler()) {
+    return post_to_main(app, [&app, window_label] { request_close(app, window_label); });
+  }
   auto it = app.windows.find(window_label);
   if (it == app.windows.end()) return;
   if (page_decides_close(app, window_label)) return;
@@ -276,6 +318,9 @@ void request_close(App& app, const std::string& window_label) {
 }
 
 void destroy_window(App& app, const std::string& window_label) {
+  if (webview2::inside_engine_handler()) {
+    return post_to_main(app, [&app, window_label] { destroy_window(app, window_label); });
+  }
   auto it = app.windows.find(window_label);
   if (it == app.windows.end()) return;
   DestroyWindow(it->second.window);

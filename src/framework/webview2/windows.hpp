@@ -23,4 +23,9 @@ void focus_webview(App& app, const std::string& window_label);
 // Physical pixels per logical pixel of a window (of the screen for nullptr).
 double scale_of(HWND window);
 
+// Makes the process aware of each monitor's scale (per-monitor v2) where the system offers it,
+// before the first window: windows and web views are then sized in each monitor's pixels, and a
+// window that moves to a monitor of another scale gets WM_DPICHANGED.
+void use_per_monitor_dpi();
+
 }  // namespace morvenline::framework::webview2

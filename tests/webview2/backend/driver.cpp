@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,9 +45,29 @@ Outcome<framework::AppContext> build_context() {
   return std::move(*build.result);
 }
 
+// The process's report: what the scenario saw, and the breaches of the engine's rule for handlers
+// the stand-in recorded until the process ended (written again at its exit, whoever ends it).
+std::mutex report_lock;
+nlohmann::json final_report = nlohmann::json::object();  // guarded by report_lock
+std::wstring final_report_path;                          // guarded by report_lock
+
 void write_report(const std::wstring& path, const nlohmann::json& report) {
+  std::lock_guard<std::mutex> hold(report_lock);
+  final_report = report;
+  final_report_path = path;
   std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
   out << report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// At the process's end, on the thread that ends it (the main thread, where the stand-in lives).
+void write_report_with_violations() {
+  std::lock_guard<std::mutex> hold(report_lock);
+  if (final_report_path.empty()) return;
+  const auto& engine = stand_in::engine_record();
+  final_report["violations"] = engine.violations;
+  final_report["violation_count"] = engine.violation_count;
+  std::ofstream out(std::filesystem::path(final_report_path), std::ios::binary | std::ios::trunc);
+  out << final_report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The application's top-level windows on the main thread.
@@ -94,6 +115,9 @@ void drive(framework::App& app, const Scenario& scenario, std::wstring report_pa
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the windows did not close: %s\n", e.what());
     std::fflush(stderr);
+    // The main thread is stuck (in a loop inside a handler, most likely): what the stand-in
+    // recorded goes into the report all the same.
+    write_report_with_violations();
     std::_Exit(4);
   }
 }
@@ -117,6 +141,14 @@ void run_scenario(const std::string& name, const std::wstring& report_path, bool
     std::exit(2);
   }
   stand_in::engine_behaviour().complete_later = complete_later;
+  prepare_engine(name, stand_in::engine_behaviour());
+  // The record is made before the exit hook is registered, so that it outlives the hook.
+  (void)stand_in::engine_record();
+  {
+    std::lock_guard<std::mutex> hold(report_lock);
+    final_report_path = report_path;
+  }
+  std::atexit(write_report_with_violations);
   auto context = build_context();
   if (!context.ok()) {
     write_report(report_path, {{"driver_error", "no application context: " + context.error()}});
@@ -125,6 +157,7 @@ void run_scenario(const std::string& name, const std::wstring& report_path, bool
   framework::Builder builder;
   builder.plugins.push_back(framework::make_global_shortcut_plugin());
   builder.plugins.push_back(framework::make_store_plugin());
+  builder.plugins.push_back(framework::make_dialog_plugin());
   builder.command_handler = [](framework::InvokeRequest&& request) {
     return host::dispatch_command(std::move(request));
   };
@@ -133,9 +166,13 @@ void run_scenario(const std::string& name, const std::wstring& report_path, bool
     return success<Done>(Done{});
   };
   auto ran = framework::run_application(std::move(builder), std::move(context.value()));
-  // run_application returns only when the application could not be built.
-  write_report(report_path, {{"run_error", ran.ok() ? std::string("returned") : ran.error()}});
-  std::exit(3);
+  // run_application returns only when the application could not be built or could not go on:
+  // the product's start-up then reports it and ends with 101 (src/lib.cpp), and so does this.
+  const std::string error = ran.ok() ? std::string("returned") : ran.error();
+  write_report(report_path, {{"run_error", error}});
+  std::fprintf(stderr, "fatal: error while running the application: %s\n", error.c_str());
+  std::fflush(stderr);
+  std::exit(101);
 }
 
 }  // namespace morvenline::webview2_test

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "framework/app_services.hpp"
+#include "stand_in/stand_in_engine.hpp"
 
 namespace morvenline::webview2_test {
 
@@ -60,6 +61,10 @@ using Scenario = std::function<void(Driver&, nlohmann::json& report)>;
 
 // The scenario of that name, or nullptr.
 const Scenario* find_scenario(const std::string& name);
+
+// Sets how the stand-in engine behaves from the start for the scenario of that name (most keep
+// the defaults).
+void prepare_engine(const std::string& name, stand_in::EngineBehaviour& behaviour);
 
 // Runs the application as the product does (its context, the store and global-shortcut plugins,
 // the application's command handler) on the stand-in engine, with the scenario on a driver thread;

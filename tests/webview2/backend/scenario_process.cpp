@@ -19,11 +19,18 @@ constexpr std::string_view scenario_flag = "--scenario=";
 constexpr std::string_view report_flag = "--report=";
 constexpr std::string_view at_once_flag = "--complete-at-once";
 
-std::wstring report_path_for(const std::string& name) {
+std::wstring report_path_for(const std::string& name, const wchar_t* extension) {
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
   return std::wstring(folder) + L"webview2-scenario-" + stand_in::utf16(name) + L"-" +
-         std::to_wstring(GetCurrentProcessId()) + L".json";
+         std::to_wstring(GetCurrentProcessId()) + extension;
+}
+
+std::string read_file(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  std::stringstream text;
+  if (in) text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
@@ -32,19 +39,29 @@ ScenarioRun run_scenario_process(const std::string& name, bool complete_later) {
   ScenarioRun run;
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  const std::wstring report = report_path_for(name);
+  const std::wstring report = report_path_for(name, L".json");
+  const std::wstring errors = report_path_for(name, L".stderr.txt");
   DeleteFileW(report.c_str());
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE error_file = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   std::wstring command = L"\"" + std::wstring(self) + L"\" " +
                          stand_in::utf16(std::string(scenario_flag)) + stand_in::utf16(name) +
                          L" \"" + stand_in::utf16(std::string(report_flag)) + report + L"\"";
   if (!complete_later) command += L" " + stand_in::utf16(std::string(at_once_flag));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return run;
+  if (error_file != INVALID_HANDLE_VALUE) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = error_file;
   }
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
+  if (!started) return run;
   run.started = true;
   run.ended = WaitForSingleObject(process.hProcess, scenario_time_limit_ms) == WAIT_OBJECT_0;
   if (!run.ended) {
@@ -65,6 +82,8 @@ ScenarioRun run_scenario_process(const std::string& name, bool complete_later) {
   }
   in.close();
   DeleteFileW(report.c_str());
+  run.errors = read_file(errors);
+  DeleteFileW(errors.c_str());
   return run;
 }
 

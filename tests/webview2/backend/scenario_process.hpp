@@ -11,6 +11,7 @@ struct ScenarioRun {
   bool ended = false;  // within the time limit (else it was ended)
   unsigned long exit_code = 0;
   nlohmann::json report;  // null when the scenario wrote none
+  std::string errors;     // what the process wrote to its standard error
 };
 
 // Runs the scenario and waits up to 90 s for its process to end.

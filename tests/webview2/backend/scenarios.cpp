@@ -6,6 +6,7 @@
 #include <map>
 #include <thread>
 
+#include "engine_rules_scenarios.hpp"
 #include "framework/app_services.hpp"
 #include "framework/asset_serving.hpp"
 #include "loopback_listener.hpp"
@@ -115,6 +116,27 @@ void main_window_scenario(Driver& driver, json& report) {
     return EqualRect(&client, &page.record()->bounds) && client.right < 640;
   });
   driver.on_main([&] { report["resized"] = web_view_json(*page.record()); });
+
+  // Minimised, the web view is hidden; restored, it shows again.
+  driver.on_main([&] {
+    ShowWindow(window, SW_MINIMIZE);
+    report["minimised_visible"] = page.record()->visible;
+    ShowWindow(window, SW_RESTORE);
+    report["restored_visible"] = page.record()->visible;
+  });
+
+  // The process is aware of each monitor's scale (per-monitor v2).
+  report["dpi_awareness"] = driver.on_main([] {
+    using GetContext = HANDLE(WINAPI*)();
+    using AwarenessOf = int(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto context = reinterpret_cast<GetContext>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<AwarenessOf>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (context == nullptr || awareness == nullptr) return json(nullptr);
+    return json(awareness(context()));  // 2: per monitor
+  });
 
   // Every asset of the table, then paths that are no asset, as the page's requests.
   driver.on_main([&] {
@@ -233,6 +255,17 @@ void bridge_scenario(Driver& driver, json& report) {
   const json object_message = {{"t", page.token()}, {"c", "ping_printer"}, {"a", ping}};
   const auto raw = page.post_raw(local, object_message.dump());
   report["object_message_reply"] = raw ? json(*raw) : json(nullptr);
+  // Texts with a call id that are no command of the bridge.
+  const auto raw_json = [](const std::optional<std::string>& text) {
+    return text ? json(*text) : json(nullptr);
+  };
+  report["not_a_command"] = {
+      {"plain_text", raw_json(page.post_raw(local, json("page.nc1 hello").dump()))},
+      {"no_command",
+       raw_json(page.post_raw(local, json("page.nc2 " + json{{"t", page.token()}}.dump()).dump()))},
+      {"other_origin",
+       raw_json(page.post_raw("https://evil.example/", json("page.nc3 hello").dump()))},
+      {"no_call_id", raw_json(page.post_raw(local, json("hello").dump()))}};
 
   // Still only the one connection, then a second call from a page of the origin connects again.
   report["connections_after_refused"] = printer.connection_count();
@@ -408,6 +441,14 @@ const std::map<std::string, Scenario>& scenarios() {
       {"windows", windows_scenario},
       {"store", store_scenario},
       {"script_dialogs", script_dialog_scenario},
+      {"print_question", print_question_scenario},
+      {"bare_window", bare_window_scenario},
+      {"document_events", document_events_scenario},
+      {"main_fails_once", main_fails_once_scenario},
+      {"main_fails_twice", until_the_end_scenario},
+      {"render_process", render_process_scenario},
+      {"browser_process", browser_process_scenario},
+      {"browser_restart_fails", browser_restart_fails_scenario},
   };
   return all;
 }

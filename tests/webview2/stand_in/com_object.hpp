@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WebView2.h"
+#include "reentrancy.hpp"
 #include "webview2/com_handler.hpp"
 #include "webview2/text.hpp"
 
@@ -42,6 +43,7 @@ MORVENLINE_STAND_IN_IID(ICoreWebView2NavigationCompletedEventArgs);
 MORVENLINE_STAND_IN_IID(ICoreWebView2ContentLoadingEventArgs);
 MORVENLINE_STAND_IN_IID(ICoreWebView2NewWindowRequestedEventArgs);
 MORVENLINE_STAND_IN_IID(ICoreWebView2ScriptDialogOpeningEventArgs);
+MORVENLINE_STAND_IN_IID(ICoreWebView2ProcessFailedEventArgs);
 MORVENLINE_STAND_IN_IID(ICoreWebView2NewWindowRequestedEventHandler);
 MORVENLINE_STAND_IN_IID(ICoreWebView2NavigationCompletedEventHandler);
 MORVENLINE_STAND_IN_IID(ICoreWebView2NavigationStartingEventHandler);
@@ -123,12 +125,14 @@ class Handlers {
     }
     return S_OK;  // the engine ignores a token it does not know
   }
-  // Calls every handler subscribed now, in subscription order; gives the first failure.
+  // Calls every handler subscribed now, in subscription order, each marked as a running handler
+  // of `web_view` named `what` (reentrancy.hpp); gives the first failure.
   template <typename Sender, typename Args>
-  HRESULT fire(Sender* sender, Args* args) {
+  HRESULT fire(Sender* sender, Args* args, WebViewRecord* web_view, const char* what) {
     auto now = entries_;
     HRESULT first = S_OK;
     for (auto& entry : now) {
+      HandlerScope running(web_view, what);
       const HRESULT hr = entry.second->Invoke(sender, args);
       if (FAILED(hr) && SUCCEEDED(first)) first = hr;
     }

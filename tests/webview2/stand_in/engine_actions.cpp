@@ -1,9 +1,12 @@
 // What a test does as the engine: a page's request, message, window.open() or script dialog.
 #include <cctype>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "event_args.hpp"
 #include "later.hpp"
+#include "reentrancy.hpp"
 #include "stand_in_engine.hpp"
 #include "web_resource.hpp"
 #include "web_view.hpp"
@@ -77,8 +80,16 @@ ResourceReply request_resource(WebViewRecord& web_view, const std::string& uri,
   if (!reply.filtered || web_view.closed || web_view.view == nullptr) return reply;
   Ref<ResourceRequestedArgs> args =
       Ref<ResourceRequestedArgs>::adopt(new ResourceRequestedArgs(uri, method, context));
-  reply.handler_result = web_view.view->web_resource_requested.fire(
-      static_cast<ICoreWebView2*>(web_view.view), args.get());
+  WebViewRecord* record = &web_view;
+  // A held request runs later, when `reply` is gone: it writes into a result of its own.
+  auto result = std::make_shared<HRESULT>(S_OK);
+  reply.held = !deliver_or_hold([record, args, result] {
+    if (record->closed || record->view == nullptr) return;
+    *result = record->view->web_resource_requested.fire(static_cast<ICoreWebView2*>(record->view),
+                                                        args.get(), record, "WebResourceRequested");
+  });
+  if (reply.held) return reply;
+  reply.handler_result = *result;
   if (args->deferred()) pump_until([&] { return args->completed(); }, deferral_wait_ms);
   Response* response = args->response();
   if (response == nullptr) return reply;
@@ -97,14 +108,22 @@ HRESULT post_from_page(WebViewRecord& web_view, const std::string& source,
   auto value = nlohmann::json::parse(json, nullptr, false);
   if (value.is_string()) text = value.get<std::string>();
   Ref<WebMessageArgs> args = Ref<WebMessageArgs>::adopt(new WebMessageArgs(source, json, text));
-  return web_view.view->web_message_received.fire(static_cast<ICoreWebView2*>(web_view.view),
-                                                  args.get());
+  WebViewRecord* record = &web_view;
+  auto result = std::make_shared<HRESULT>(E_PENDING);
+  deliver_or_hold([record, args, result] {
+    if (record->closed || record->view == nullptr) return;
+    *result = record->view->web_message_received.fire(static_cast<ICoreWebView2*>(record->view),
+                                                      args.get(), record, "WebMessageReceived");
+  });
+  return *result;
 }
 
 std::optional<bool> open_window_from_page(WebViewRecord& web_view, const std::string& uri) {
   if (web_view.closed || web_view.view == nullptr) return std::nullopt;
+  if (inside_handler()) return std::nullopt;
   Ref<NewWindowArgs> args = Ref<NewWindowArgs>::adopt(new NewWindowArgs(uri));
-  web_view.view->new_window_requested.fire(static_cast<ICoreWebView2*>(web_view.view), args.get());
+  web_view.view->new_window_requested.fire(static_cast<ICoreWebView2*>(web_view.view), args.get(),
+                                           &web_view, "NewWindowRequested");
   return args->handled();
 }
 
@@ -114,12 +133,59 @@ std::shared_ptr<const ScriptDialogAnswer> open_script_dialog(WebViewRecord& web_
                                                              const std::string& default_text) {
   auto answer = std::make_shared<ScriptDialogAnswer>();
   if (web_view.closed || web_view.view == nullptr) return answer;
-  answer->asked = web_view.view->script_dialog_opening.size() > 0;
   Ref<ScriptDialogArgs> args = Ref<ScriptDialogArgs>::adopt(
       new ScriptDialogArgs(kind, message, default_text, web_view.source, answer));
-  answer->handler_result = web_view.view->script_dialog_opening.fire(
-      static_cast<ICoreWebView2*>(web_view.view), args.get());
+  WebViewRecord* record = &web_view;
+  deliver_or_hold([record, args, answer] {
+    if (record->closed || record->view == nullptr) return;
+    answer->asked = record->view->script_dialog_opening.size() > 0;
+    answer->handler_result = record->view->script_dialog_opening.fire(
+        static_cast<ICoreWebView2*>(record->view), args.get(), record, "ScriptDialogOpening");
+  });
   return answer;
+}
+
+void commit_document(WebViewRecord& web_view, const std::string& uri) {
+  if (web_view.closed || web_view.view == nullptr) return;
+  web_view.source = uri;
+  ++web_view.document;
+  const std::uint64_t id = 1000 + static_cast<std::uint64_t>(web_view.document);
+  WebViewRecord* record = &web_view;
+  later([record, id] {
+    if (record->closed || record->view == nullptr) return;
+    WebView* view = record->view;
+    Ref<ContentLoadingArgs> loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id));
+    view->content_loading.fire(static_cast<ICoreWebView2*>(view), loading.get(), record,
+                               "ContentLoading");
+    Ref<NavigationCompletedArgs> completed =
+        Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(true, id));
+    view->navigation_completed.fire(static_cast<ICoreWebView2*>(view), completed.get(), record,
+                                    "NavigationCompleted");
+    ++record->documents;
+  });
+}
+
+void fail_process(WebViewRecord& web_view, COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  std::vector<WebViewRecord*> failed;
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+    // Every web view of the environment (the stand-in has one environment at a time).
+    for (auto& record : engine_record().web_views) {
+      if (!record->closed && !record->browser_exited && record->view != nullptr)
+        failed.push_back(record.get());
+    }
+  } else if (!web_view.closed && web_view.view != nullptr) {
+    failed.push_back(&web_view);
+  }
+  for (WebViewRecord* record : failed) {
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+      record->browser_exited = true;
+    deliver_or_hold([record, kind] {
+      if (record->closed || record->view == nullptr) return;
+      Ref<ProcessFailedArgs> args = Ref<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
+      record->view->process_failed.fire(static_cast<ICoreWebView2*>(record->view), args.get(),
+                                        record, "ProcessFailed");
+    });
+  }
 }
 
 }  // namespace morvenline::stand_in

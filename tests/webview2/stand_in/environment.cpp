@@ -1,6 +1,7 @@
 // The stand-in's environment and controllers, and the loader's two entry points.
 #include "com_object.hpp"
 #include "later.hpp"
+#include "reentrancy.hpp"
 #include "stand_in_engine.hpp"
 #include "web_resource.hpp"
 #include "web_view.hpp"
@@ -74,6 +75,14 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
     return usable() ? S_OK : HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   }
   HRESULT STDMETHODCALLTYPE Close() override {
+    // Close pumps messages: not inside a handler, least of all one of its own web view.
+    if (inside_handler_of(&record_)) {
+      record_violation("Controller::Close of web view " + std::to_string(record_.number) +
+                       " inside its own " + running_handler() + " handler");
+    } else if (inside_handler()) {
+      record_violation("Controller::Close of web view " + std::to_string(record_.number) +
+                       " inside the " + running_handler() + " handler");
+    }
     if (record_.closed) return S_OK;
     record_.closed = true;
     accelerator_key_pressed.clear();
@@ -108,15 +117,24 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     if (handler == nullptr) return E_POINTER;
     if (parent == nullptr || !IsWindow(parent)) return E_INVALIDARG;
+    watch_message_loops();
     auto& record = engine_record();
+    Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> keep(handler);
+    if (engine_behaviour().failing_controllers > 0) {
+      --engine_behaviour().failing_controllers;
+      ++record.failed_controllers;
+      complete([keep] { keep->Invoke(E_FAIL, nullptr); }, nullptr,
+               "CreateCoreWebView2Controller completion");
+      return S_OK;
+    }
     record.web_views.push_back(std::make_unique<WebViewRecord>());
     WebViewRecord& web_view = *record.web_views.back();
     web_view.number = static_cast<int>(record.web_views.size());
     web_view.parent = parent;
     // The record keeps the controller for the test to act on, even after the backend let it go.
     auto* controller = new Controller(web_view);
-    Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> keep(handler);
-    complete([keep, controller] { keep->Invoke(S_OK, controller); });
+    complete([keep, controller] { keep->Invoke(S_OK, controller); }, &web_view,
+             "CreateCoreWebView2Controller completion");
     return S_OK;
   }
 
@@ -152,6 +170,7 @@ HRESULT STDAPICALLTYPE
 create_environment(PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions*,
                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   if (handler == nullptr) return E_POINTER;
+  watch_message_loops();
   auto& record = engine_record();
   record.browser_folders.push_back(utf8(browser_folder));
   record.user_data_folders.push_back(utf8(user_data_folder));
@@ -160,7 +179,8 @@ create_environment(PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2
   Ref<ICoreWebView2Environment> environment =
       Ref<ICoreWebView2Environment>::adopt(new Environment());
   Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> keep(handler);
-  complete([keep, environment] { keep->Invoke(S_OK, environment.get()); });
+  complete([keep, environment] { keep->Invoke(S_OK, environment.get()); }, nullptr,
+           "CreateCoreWebView2Environment completion");
   return S_OK;
 }
 
@@ -174,8 +194,9 @@ HRESULT STDAPICALLTYPE browser_version(PCWSTR, LPWSTR* version) {
 }
 
 WebViewRecord* web_view_in(HWND parent) {
-  for (auto& record : engine_record().web_views) {
-    if (record->parent == parent) return record.get();
+  auto& views = engine_record().web_views;
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if ((*it)->parent == parent) return it->get();
   }
   return nullptr;
 }
@@ -190,6 +211,7 @@ std::size_t subscribed(const WebViewRecord& web_view, const std::string& event) 
   if (event == "NewWindowRequested") return view.new_window_requested.size();
   if (event == "WebResourceRequested") return view.web_resource_requested.size();
   if (event == "ScriptDialogOpening") return view.script_dialog_opening.size();
+  if (event == "ProcessFailed") return view.process_failed.size();
   if (event == "AcceleratorKeyPressed" && web_view.controller != nullptr)
     return web_view.controller->accelerator_key_pressed.size();
   return 0;

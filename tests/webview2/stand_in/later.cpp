@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "reentrancy.hpp"
 #include "stand_in_engine.hpp"
 
 namespace morvenline::stand_in {
@@ -15,7 +16,9 @@ constexpr UINT work_message = WM_APP + 0x5a1;
 LRESULT CALLBACK run_work(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == work_message) {
     std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lparam));
-    (*work)();
+    // Nothing of the engine's runs while a handler of the backend runs (a message loop inside it
+    // got here): it waits until that handler has returned.
+    deliver_or_hold(std::move(*work));
     return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
@@ -44,11 +47,15 @@ void later(std::function<void()> work) {
   }
 }
 
-void complete(std::function<void()> completion) {
-  if (engine_behaviour().complete_later) {
-    later(std::move(completion));
-  } else {
+void complete(std::function<void()> completion, WebViewRecord* web_view, const char* what) {
+  auto run = [completion = std::move(completion), web_view, what] {
+    HandlerScope running(web_view, what);
     completion();
+  };
+  if (engine_behaviour().complete_later) {
+    later(std::move(run));
+  } else {
+    run();
   }
 }
 

@@ -5,12 +5,14 @@
 
 namespace morvenline::stand_in {
 
+struct WebViewRecord;
+
 // Runs `work` from the calling thread's message loop, after the messages already queued.
 void later(std::function<void()> work);
 
 // Completes an asynchronous call of the engine: later, or at once when the engine's behaviour says
-// so (stand_in_engine.hpp).
-void complete(std::function<void()> completion);
+// so (stand_in_engine.hpp); the completion runs as a handler of `web_view` named `what`.
+void complete(std::function<void()> completion, WebViewRecord* web_view, const char* what);
 
 // Runs the calling thread's message loop until `done` gives true or `milliseconds` have passed;
 // gives `done()`.

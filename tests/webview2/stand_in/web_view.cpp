@@ -35,6 +35,7 @@ void WebView::close() {
   new_window_requested.clear();
   web_resource_requested.clear();
   script_dialog_opening.clear();
+  process_failed.clear();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
@@ -66,19 +67,31 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     if (record.closed) return;
     Ref<NavigationStartingArgs> starting =
         Ref<NavigationStartingArgs>::adopt(new NavigationStartingArgs(target, id));
-    self->navigation_starting.fire(static_cast<ICoreWebView2*>(self.get()), starting.get());
+    self->navigation_starting.fire(static_cast<ICoreWebView2*>(self.get()), starting.get(), &record,
+                                   "NavigationStarting");
     const bool go = !starting->cancelled();
     if (go) {
       record.source = target;
+      ++record.document;
       Ref<ContentLoadingArgs> loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id));
-      self->content_loading.fire(static_cast<ICoreWebView2*>(self.get()), loading.get());
+      self->content_loading.fire(static_cast<ICoreWebView2*>(self.get()), loading.get(), &record,
+                                 "ContentLoading");
     }
     Ref<NavigationCompletedArgs> completed =
         Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(go, id));
-    self->navigation_completed.fire(static_cast<ICoreWebView2*>(self.get()), completed.get());
+    self->navigation_completed.fire(static_cast<ICoreWebView2*>(self.get()), completed.get(),
+                                    &record, "NavigationCompleted");
     if (go) ++record.documents;
   });
   return S_OK;
+}
+
+// The engine loads the document again: a navigation to the same address.
+HRESULT WebView::Reload() {
+  MORVENLINE_CHECK_OPEN();
+  ++record_.reloads;
+  const std::wstring again = utf16(record_.source.empty() ? "about:blank" : record_.source);
+  return Navigate(again.c_str());
 }
 
 HRESULT WebView::OpenDevToolsWindow() {
@@ -95,7 +108,8 @@ HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
   if (handler != nullptr) {
     const std::wstring id = std::to_wstring(record_.document_scripts.size());
     Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> keep(handler);
-    complete([keep, id] { keep->Invoke(S_OK, id.c_str()); });
+    complete([keep, id] { keep->Invoke(S_OK, id.c_str()); }, &record_,
+             "AddScriptToExecuteOnDocumentCreated completion");
   }
   return S_OK;
 }
@@ -105,9 +119,10 @@ HRESULT WebView::ExecuteScript(LPCWSTR script,
   MORVENLINE_CHECK_OPEN();
   if (script == nullptr) return E_INVALIDARG;
   record_.executed_scripts.push_back(utf8(script));
+  record_.executed_in.push_back(record_.document);
   if (handler != nullptr) {
     Ref<ICoreWebView2ExecuteScriptCompletedHandler> keep(handler);
-    complete([keep] { keep->Invoke(S_OK, L"null"); });
+    complete([keep] { keep->Invoke(S_OK, L"null"); }, &record_, "ExecuteScript completion");
   }
   return S_OK;
 }
@@ -115,14 +130,14 @@ HRESULT WebView::ExecuteScript(LPCWSTR script,
 HRESULT WebView::PostWebMessageAsJson(LPCWSTR json) {
   MORVENLINE_CHECK_OPEN();
   if (json == nullptr) return E_INVALIDARG;
-  record_.posted.push_back(PostedMessage{true, utf8(json)});
+  record_.posted.push_back(PostedMessage{true, utf8(json), record_.document});
   return S_OK;
 }
 
 HRESULT WebView::PostWebMessageAsString(LPCWSTR text) {
   MORVENLINE_CHECK_OPEN();
   if (text == nullptr) return E_INVALIDARG;
-  record_.posted.push_back(PostedMessage{false, utf8(text)});
+  record_.posted.push_back(PostedMessage{false, utf8(text), record_.document});
   return S_OK;
 }
 
@@ -170,5 +185,6 @@ MORVENLINE_EVENT(WebResourceRequested, web_resource_requested,
                  ICoreWebView2WebResourceRequestedEventHandler)
 MORVENLINE_EVENT(ScriptDialogOpening, script_dialog_opening,
                  ICoreWebView2ScriptDialogOpeningEventHandler)
+MORVENLINE_EVENT(ProcessFailed, process_failed, ICoreWebView2ProcessFailedEventHandler)
 
 }  // namespace morvenline::stand_in

@@ -69,9 +69,9 @@ class WebView final : public ComObject<ICoreWebView2> {
   MORVENLINE_NOT_USED(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
                       EventRegistrationToken*)
   MORVENLINE_NOT_USED(remove_PermissionRequested, EventRegistrationToken)
-  MORVENLINE_NOT_USED(add_ProcessFailed, ICoreWebView2ProcessFailedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_ProcessFailed, EventRegistrationToken)
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override;
   MORVENLINE_NOT_USED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
@@ -79,7 +79,7 @@ class WebView final : public ComObject<ICoreWebView2> {
                                           ICoreWebView2ExecuteScriptCompletedHandler*) override;
   MORVENLINE_NOT_USED(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
                       ICoreWebView2CapturePreviewCompletedHandler*)
-  MORVENLINE_NOT_USED(Reload)
+  HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override;
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
@@ -129,6 +129,7 @@ class WebView final : public ComObject<ICoreWebView2> {
   Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
   Handlers<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
   Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening;
+  Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed;
 
   WebViewRecord& record() { return record_; }
   // Drops every handler: the controller was closed.
