@@ -28,6 +28,8 @@ from desktop_harness import wait_until  # noqa: E402
 IDENTIFIER = "com.morvenline.pc"
 ENGINE_RULE_BROKEN = "engine rule broken: "
 START_URL = "http://morvenline.localhost/"
+# The browser the engine starts: Debian's Chromium without its local network access prompt.
+CHROMIUM_FOR_ROADS = os.path.join(HERE, "chromium-for-roads")
 
 
 class DevToolsPage(PageSteps, PageSession):
@@ -102,6 +104,7 @@ class WindowsProgram:
             os.remove(os.path.join(self.profile, "DevToolsActivePort"))
         except FileNotFoundError:
             pass
+        self.desktop.env["MORVENLINE_CHROMIUM"] = CHROMIUM_FOR_ROADS
         self.process = self.desktop.start(self.exe, cwd=os.path.dirname(self.exe))
         try:
             self.browser = Browser(*read_active_port(self.profile, timeout))
@@ -133,9 +136,10 @@ class WindowsProgram:
         return wait_until(look, timeout, 0.2)
 
     def is_program_window(self, window):
-        """A window of Wine's (the program's window or one of its dialogs)."""
+        """A window of the program's (its windows and its dialogs: Wine names their class after
+        the executable)."""
         wm_class = self.desktop.display.run("xprop", "-id", window, "WM_CLASS").stdout.lower()
-        return ".exe" in wm_class
+        return f'"{os.path.basename(self.exe).lower()}"' in wm_class
 
     def rules_broken(self):
         return [line for line in self.process.stderr().splitlines()
@@ -162,23 +166,30 @@ class WindowsProgram:
 
 class ProgramKeyboard(Keyboard):
     """The keys reach the program through Wine's hot keys, which Wine delivers only while one of
-    its own windows has the X focus: the page itself is drawn by Chromium's window. So the
-    program's window is focused first, unless one of its windows (a dialog) has the focus."""
+    its own windows has the X focus; but the page is drawn by Chromium's window, and the program
+    hands the focus on to its web view whenever its window gets it (the engine then activates the
+    Chromium window). So each key goes with the X focus set on the program's window in the same
+    xdotool run, just before the key: the X server handles the two in order, and the key reaches
+    Wine whatever the engine does with the focus next. A dialog of the program that has the focus
+    (it has no web view) takes the keys as they come."""
 
     def __init__(self, display, program):
         super().__init__(display)
         self.program = program
 
-    def focus_program(self):
-        active = self.display.run("xdotool", "getwindowfocus").stdout.strip()
-        if active and active.isdigit() and self.program.is_program_window(active):
-            return
-        window = self.program.main_window()
-        if not window:
-            raise AssertionError("the program has no window to take the keys")
-        self.display.run("xdotool", "windowactivate", "--sync", window)
-        wait_until(lambda: self.display.run("xdotool", "getwindowfocus").stdout.strip() == window,
-                   5, 0.1)
+    def press(self, *keys):
+        for key in keys:
+            focused = self.display.run("xdotool", "getwindowfocus").stdout.strip()
+            main = self.program.main_window()
+            if not main:
+                raise AssertionError("the program has no window to take the keys")
+            if focused.isdigit() and focused != main and self.program.is_program_window(focused):
+                command = ["xdotool", "key", key]
+            else:
+                command = ["xdotool", "windowfocus", main, "key", key]
+            result = self.display.run(*command)
+            if result.returncode != 0:
+                raise AssertionError(f"{' '.join(command)}: {result.stderr}")
 
 
 class WindowsRoadCase(RoadSteps, unittest.TestCase):
@@ -209,6 +220,8 @@ class WindowsRoadCase(RoadSteps, unittest.TestCase):
         """What a case needs before anything starts."""
 
     def tearDown(self):
+        # The display as the case left it, for a person to look at.
+        self.desktop.picture(f"{self.id().split('.', 1)[-1]}.png")
         self.program.stop()
         broken = self.program.rules_broken()
         self.assertEqual(broken, [], "the program broke the engine's rules")
