@@ -36,24 +36,25 @@ class DevToolsPage(PageSteps, PageSession):
     """The roads' page steps over the DevTools protocol."""
 
 
-def processes_with(argument):
-    """The pids of the processes whose command line holds `argument` as one of its words."""
+def chromium_of_profile(profile):
+    """The pids of the Chromium processes of this profile folder, however its path is written on
+    their command line (the engine passes it through the prefix's dosdevices links)."""
+    wanted = os.path.realpath(profile)
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/cmdline", "rb") as f:
-                words = f.read().split(b"\0")
+                words = f.read().decode(errors="replace").split("\0")
         except OSError:
             continue
-        if argument.encode() in words:
-            found.append(int(entry))
+        for word in words:
+            if word.startswith("--user-data-dir=") and \
+                    os.path.realpath(word.split("=", 1)[1]) == wanted:
+                found.append(int(entry))
+                break
     return found
-
-
-def chromium_of_profile(profile):
-    return processes_with(f"--user-data-dir={profile}")
 
 
 def kill_chromium_of(profile, timeout=10):
@@ -156,6 +157,8 @@ class WindowsProgram:
             if window:
                 self.desktop.display.close_window(window)
             self.process.wait(20)
+            # The engine closes its browser as the program ends.
+            wait_until(lambda: not chromium_of_profile(self.profile), 10, 0.2)
         if self.browser:
             self.browser.close()
             self.browser = None
