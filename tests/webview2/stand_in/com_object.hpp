@@ -129,20 +129,33 @@ class Handlers {
   // of `web_view` named `what` (reentrancy.hpp); gives the first failure.
   template <typename Sender, typename Args>
   HRESULT fire(Sender* sender, Args* args, WebViewRecord* web_view, const char* what) {
-    auto now = entries_;
-    HRESULT first = S_OK;
-    for (auto& entry : now) {
+    return fire_each(sender, args, [&](const auto& invoke) {
       HandlerScope running(web_view, what);
-      const HRESULT hr = entry.second->Invoke(sender, args);
-      if (FAILED(hr) && SUCCEEDED(first)) first = hr;
-    }
-    return first;
+      return invoke();
+    });
+  }
+  // The same for an engine that keeps the rule around the whole event itself.
+  template <typename Sender, typename Args>
+  HRESULT fire(Sender* sender, Args* args) {
+    return fire_each(sender, args, [](const auto& invoke) { return invoke(); });
   }
   std::size_t size() const { return entries_.size(); }
   std::size_t removed() const { return removed_; }
   void clear() { entries_.clear(); }
 
  private:
+  // Calls every handler subscribed now, each through `around`; gives the first failure.
+  template <typename Sender, typename Args, typename Around>
+  HRESULT fire_each(Sender* sender, Args* args, Around around) {
+    auto now = entries_;
+    HRESULT first = S_OK;
+    for (auto& entry : now) {
+      const HRESULT hr = around([&] { return entry.second->Invoke(sender, args); });
+      if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+    }
+    return first;
+  }
+
   std::vector<std::pair<std::int64_t, Ref<Handler>>> entries_;
   std::int64_t next_token_ = 1;
   std::size_t removed_ = 0;
