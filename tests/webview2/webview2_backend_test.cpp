@@ -131,7 +131,7 @@ TEST_P(Completions, MainWindowOpensMaximisedOnTheLocalOrigin) {
   // The dialogs' text script, then one bridge script for the page, which carries the token and
   // answers only the top document of the application's origin.
   ASSERT_EQ(main["document_scripts"].size(), 2u);
-  EXPECT_EQ(main["document_scripts"][0], framework::dialog_text_page_script());
+  EXPECT_EQ(main["document_scripts"][0], morvenline::framework::dialog_text_page_script());
   const std::string script = script_of(main);
   EXPECT_NE(script.find("var origin = \"http://morvenline.localhost\";"), std::string::npos);
   EXPECT_NE(script.find("if (window.location.origin !== origin) return;"), std::string::npos);
