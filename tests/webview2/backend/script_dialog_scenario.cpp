@@ -123,6 +123,10 @@ void script_dialog_scenario(Driver& driver, json& report) {
     dialogs[c.name] = out;
   }
   report["dialogs"] = dialogs;
+  // The keys are the order screen's again.
+  const std::size_t before = page.deliveries(shortcut_channel).size();
+  keys_in(main_x, "key F6");
+  report["shortcut_events_after"] = shortcut_events(page) - before;
   // The page left the application's origin: its prompt asks under that origin's name, and a text
   // of megabytes comes bounded.
   driver.on_main(
@@ -147,10 +151,6 @@ void script_dialog_scenario(Driver& driver, json& report) {
     keys_in(elsewhere->x_window, "key Escape");
     poll([&] { return driver.on_main([&] { return foreign->answered(); }); }, 10000);
   }
-  // The keys are the order screen's again.
-  const std::size_t before = page.deliveries(shortcut_channel).size();
-  keys_in(main_x, "key F6");
-  report["shortcut_events_after"] = shortcut_events(page) - before;
 }
 
 }  // namespace morvenline::webview2_test
