@@ -157,6 +157,7 @@ describe.each<[Role, string, string[]]>([
       message: 'Are you sure you want to cancel this order?',
       title: 'Cancel Order',
       kind: 'warning',
+      defaultButton: 'cancel',
     });
     expect(await cardValues(s.page)).toContain('₹250.50');
 

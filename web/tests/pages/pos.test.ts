@@ -300,6 +300,7 @@ describe('order entry: submit and print', () => {
       kind: 'warning',
       okLabel: 'Continue (Risk Failure)',
       cancelLabel: 'Cancel',
+      defaultButton: 'cancel',
     });
     await expect.poll(() => s.page.getByTestId('submit-button').isEnabled()).toBe(true);
     expect(await cartLines()).toBe(1);
