@@ -66,6 +66,12 @@ Connected connect_endpoint(const asio::ip::tcp::endpoint& endpoint,
     done = true;
   });
   s->io.run_for(timeout);
+  // A connection the system made in time counts even when this thread, kept from running, reads
+  // its completion after the deadline.
+  if (!done) {
+    s->io.restart();
+    s->io.poll();
+  }
   if (!done) {
     std::error_code ignored;
     s->socket.close(ignored);  // completes the pending connect as aborted
@@ -182,6 +188,10 @@ Outcome<Done, PrinterError> write_to_printer(PrinterConnection& connection,
                     });
   s.io.restart();
   s.io.run_for(*connection.write_timeout);
+  if (!done) {  // as for the connection: a write done in time counts, however late it is read
+    s.io.restart();
+    s.io.poll();
+  }
   if (!done) {
     // The printer took nothing for the whole time-out: the connection is of no further use.
     // Cancel first, so that the pending send completes as aborted before the socket goes (on

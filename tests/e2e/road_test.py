@@ -43,6 +43,11 @@ class RoadCase(RoadSteps, unittest.TestCase):
     def program_window(self):
         return self.display.wait_for_window("Morvenline")
 
+    def program_output(self):
+        """The end of what the driver and the executable printed (the session's log)."""
+        with open(os.path.join(self.home, "webdriver.log"), errors="replace") as f:
+            return f.read()[-1500:]
+
     def restart_program(self):
         """The session ends (the driver closes the window, and the executable exits) and a new
         one starts the executable on the same home folder."""

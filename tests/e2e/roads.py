@@ -147,12 +147,37 @@ class RoadSteps:
 
     def print_question(self, timeout=30):
         """Waits for the print question ("Do you need to Print Bill?"), the program's own dialog."""
-        self.assertTrue(wait_until(lambda: self.dialogs_titled("morvenline"), timeout, 0.1),
-                        "no print question")
+        if not wait_until(lambda: self.dialogs_titled("morvenline"), timeout, 0.1):
+            self.fail(f"no print question; {self.shown()}")
 
     def answer(self, title, key="Return"):
         """Answers the program's dialog titled `title` with `key` (Return: OK, Escape: Cancel)."""
-        self.keys.answer_dialog(title, key, [self.program_window()])
+        try:
+            self.keys.answer_dialog(title, key, [self.program_window()])
+        except AssertionError as error:
+            raise AssertionError(f"{error}; {self.shown()}") from None
+
+    def program_output(self):
+        """The last lines the program printed, where the platform keeps them."""
+        return None
+
+    def shown(self):
+        """What the display and the page show at this moment, for the message of a failure."""
+        def quietly(read):
+            try:
+                return read()
+            except Exception as error:  # the page may be gone or busy: say so
+                return f"<{error}>"
+        windows = quietly(lambda: [
+            self.display.run("xdotool", "getwindowname", w).stdout.strip()
+            for w in self.display.run("xdotool", "search", "--onlyvisible", "--name", ".").stdout.split()])
+        banner = quietly(lambda: self.page.execute(
+            "const e = document.querySelector('[data-testid=\"error-banner\"]');"
+            "return e ? e.textContent.trim() : null;"))
+        logs = quietly(lambda: self.page.execute(
+            "return window.__seen ? window.__seen.logs.slice(-8) : null;"))
+        return (f"windows shown: {windows}; error banner: {banner!r}; page logs: {logs}; "
+                f"program output: {quietly(self.program_output)!r}")
 
     def printed_jobs(self, settle=2.0):
         """The jobs with bytes that reached the printer so far (reachability checks have none)."""

@@ -110,6 +110,17 @@ TEST(PrinterConnection, ByIpConnectsRefusesAndTimesOut) {
   EXPECT_LT(elapsed, 8s);
 }
 
+// A thread kept from running past the deadline (a loaded machine) still counts a connection and a
+// write that the system completed in time: a time-out of nothing stands for such a late reading.
+TEST(PrinterConnection, WhatCompletedInTimeIsNoTimeOutHoweverLateItIsRead) {
+  LoopbackListener printer;
+  auto connection = connect_printer_by_ip("127.0.0.1", printer.port(), 0ms);
+  ASSERT_TRUE(connection.ok()) << render_printer_error(connection.error());
+  ASSERT_TRUE(write_to_printer(connection.value(), bytes_of("\x1b@late")).ok());
+  close_printer(connection.value());
+  EXPECT_EQ(printer.bytes_of(0), bytes_of("\x1b@late"));
+}
+
 TEST(PrinterConnection, TheTimeOutBoundsEachWrite) {
   // A printer that accepts and never reads: once the socket buffers are full a write stalls.
   testkit::ListenerBehaviour stalled;
