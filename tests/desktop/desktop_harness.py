@@ -90,8 +90,12 @@ class Display:
         return self.run("xprop", "-root", prop).stdout
 
     def windows_named(self, name):
+        """The shown windows named exactly `name`. xdotool matches names without regard to case,
+        and in the order of the stack: a dialog "morvenline" above the window "Morvenline" would
+        otherwise be taken for it."""
         result = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$")
-        return [line for line in result.stdout.split() if line]
+        return [w for w in result.stdout.split()
+                if self.run("xdotool", "getwindowname", w).stdout.rstrip("\n") == name]
 
     def wait_for_window(self, name, timeout=30):
         found = wait_until(lambda: self.windows_named(name), timeout, 0.2)
