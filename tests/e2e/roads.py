@@ -176,7 +176,11 @@ class RoadSteps:
             "return e ? e.textContent.trim() : null;"))
         logs = quietly(lambda: self.page.execute(
             "return window.__seen ? window.__seen.logs.slice(-8) : null;"))
-        return (f"windows shown: {windows}; error banner: {banner!r}; page logs: {logs}; "
+        disabled = quietly(lambda: self.page.execute(
+            "return [...document.querySelectorAll('button:disabled')]"
+            ".map((b) => b.textContent.trim().slice(0, 40));"))
+        return (f"windows shown: {windows}; error banner: {banner!r}; disabled buttons: {disabled}; "
+                f"page logs: {logs}; "
                 f"program output: {quietly(self.program_output)!r}")
 
     def printed_jobs(self, settle=2.0):
@@ -509,6 +513,9 @@ class PrintQuestionRoad:
         self.assertTrue(wait_until(lambda: self.seen()["closedOverlays"], 10, 0.1))
         self.assertTrue(wait_until(lambda: not self.page.execute(TABLE_DRAWER_OPEN), 10, 0.1))
         self.add("Masala Dosa")
+        ready = "return !document.querySelector('[data-testid=\"submit-button\"]').disabled;"
+        if not wait_until(lambda: self.page.execute(ready), 10, 0.1):
+            self.fail(f"the screen is not ready for the next order; {self.shown()}")
         self.keys.press("F11")
         self.answer("morvenline")
         second = self.new_order(DEMO, known | {first["id"]})
