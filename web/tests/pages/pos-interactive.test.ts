@@ -44,7 +44,11 @@ async function interactive(name: string, products: number): Promise<void> {
   }
 }
 
-describe.skipIf(!process.env.MORVENLINE_BENCH)('order-entry screen, time to interactive', () => {
+const notAsked = !process.env.MORVENLINE_BENCH;
+// Nine openings of the screen a test: on a busy machine more than a test's minute.
+const MEASURING = { timeout: 180_000 };
+
+describe.skipIf(notAsked)('order-entry screen, time to interactive', MEASURING, () => {
   kit = pageSession({ reset: 'block', signIn: ['admin', 'cashier1'], session: 'none' });
   afterAll(async () => {
     for (const [name, ms] of Object.entries(timings)) {
