@@ -2,22 +2,17 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { DEMO, waitForPath } from './support/pages';
+import { pageSession, service, site } from './support/page-session';
 import { control } from './support/reference-service';
-import { insertOrders, openSignedIn, tokenFor, type OrderSeed } from './support/report-orders';
-
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
+import { insertOrders, openSignedIn, type OrderSeed } from './support/report-orders';
 
 const PRINT_TIME = /\d{2} [A-Z][a-z]{2} \d{4}, \d{2}:\d{2} [ap]m/;
 
-let browser: Browser;
-let s: Session;
-let token: string;
+const s = pageSession({ reset: 'block', signIn: ['admin'] });
+const { tokens } = s;
 let work: string;
 
 const twoDigit = (n: number) => String(n).padStart(2, '0');
@@ -35,10 +30,7 @@ const oneADay = (month: string, days: number): OrderSeed[] =>
   }));
 
 beforeAll(async () => {
-  browser = await launchBrowser();
   work = mkdtempSync(join(tmpdir(), 'morvenline-a4-'));
-  await control(service, 'reset');
-  token = await tokenFor(service, 'admin', passwords.admin);
   await insertOrders(service, [
     ...bills('2031-05-10', 41),
     ...bills('2031-05-11', 40),
@@ -47,15 +39,8 @@ beforeAll(async () => {
     ...oneADay('2031-02', 20),
   ]);
 });
-afterAll(async () => {
-  await browser?.close();
+afterAll(() => {
   if (work) rmSync(work, { recursive: true, force: true });
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
 });
 
 /** The page printed as Chromium prints it, on the paper its style rules ask for. */
@@ -80,7 +65,7 @@ const monthlyPrint = (month: string) => `/dash/${DEMO}/admin/monthlyprint/${mont
 
 describe('the way to the A4 sheets', () => {
   it("the administrator's daily report leads to the A4 sheet of the chosen date, and back", async () => {
-    await openSignedIn(s.page, site, `/dash/${DEMO}/admin/dailyreport`, 'admin', token);
+    await openSignedIn(s.page, site, `/dash/${DEMO}/admin/dailyreport`, 'admin', tokens.admin);
     await s.page.getByLabel('Select Date').fill('2031-05-10');
     await s.page.getByRole('link', { name: 'A4 Print' }).click();
     await waitForPath(s.page, dailyPrint('2031-05-10'));
@@ -92,7 +77,7 @@ describe('the way to the A4 sheets', () => {
   });
 
   it("the administrator's monthly report leads to the A4 sheets of the chosen month", async () => {
-    await openSignedIn(s.page, site, `/dash/${DEMO}/admin/monthlyreport`, 'admin', token);
+    await openSignedIn(s.page, site, `/dash/${DEMO}/admin/monthlyreport`, 'admin', tokens.admin);
     // The month in the field, whether or not it was loaded with Submit.
     await s.page.getByLabel('Month').fill('2031-01');
     await s.page.getByRole('link', { name: 'A4 Print' }).click();
@@ -112,7 +97,7 @@ describe('back from the A4 sheets', () => {
   ])(
     'the %s report shows the period chosen before, loaded',
     async (_, screen, field, period, to) => {
-      await openSignedIn(s.page, site, `/dash/${DEMO}/admin/${screen}`, 'admin', token);
+      await openSignedIn(s.page, site, `/dash/${DEMO}/admin/${screen}`, 'admin', tokens.admin);
       await s.page.getByLabel(field).fill(period);
       await s.page.getByRole('link', { name: 'A4 Print' }).click();
       await waitForPath(s.page, to(period));
@@ -143,7 +128,7 @@ describe('back from the A4 sheets', () => {
 describe('daily payments print', () => {
   it('a full sheet of 20 bills is one page, also for a window taller than the paper', async () => {
     await s.page.setViewportSize({ width: 1280, height: 1400 });
-    await openSignedIn(s.page, site, dailyPrint('2031-05-13'), 'admin', token);
+    await openSignedIn(s.page, site, dailyPrint('2031-05-13'), 'admin', tokens.admin);
     await s.page.getByTestId('summary-table').waitFor();
     const { pages } = await printed(s.page, 'daily-20');
     expect(pages).toHaveLength(1);
@@ -170,7 +155,7 @@ describe('daily payments print', () => {
     [40, [20, 20]],
   ])('%d bills: sheets of %j rows, the summary on the last', async (n, sizes) => {
     const date = n === 41 ? '2031-05-10' : '2031-05-11';
-    await openSignedIn(s.page, site, dailyPrint(date), 'admin', token);
+    await openSignedIn(s.page, site, dailyPrint(date), 'admin', tokens.admin);
     await s.page.getByTestId('page-footer').first().waitFor();
     const groups = s.page.getByTestId('bill-group');
     expect(
@@ -199,7 +184,7 @@ describe('monthly payments print', () => {
     ['2031-02', 20, 2],
     ['2031-01', 21, 3],
   ])('%s with %d days: %d sheets with numbered footers', async (month, days, count) => {
-    await openSignedIn(s.page, site, monthlyPrint(month), 'admin', token);
+    await openSignedIn(s.page, site, monthlyPrint(month), 'admin', tokens.admin);
     await s.page.getByTestId('summary-table').waitFor();
     expect(await s.page.getByTestId('day-row').count()).toBe(days);
 
@@ -238,7 +223,7 @@ describe('daily payments print: bills and sums', () => {
         total_amount: '999.00',
       },
     ]);
-    await openSignedIn(s.page, site, dailyPrint('2031-05-12'), 'admin', token);
+    await openSignedIn(s.page, site, dailyPrint('2031-05-12'), 'admin', tokens.admin);
     await s.page.getByTestId('summary-table').waitFor();
     const rows = await s.page
       .getByTestId('bill-row')
@@ -282,7 +267,7 @@ describe('daily payments print: bills and sums', () => {
     ['2031-06-03', { status: 200, body: { status: true } }, 'Error fetching data'],
   ])('%s shows its state: %j -> %s', async (date, failure, text) => {
     if (failure) await control(service, 'fail-next', { ...failure, path: `orders/${date}` });
-    await openSignedIn(s.page, site, dailyPrint(date), 'admin', token);
+    await openSignedIn(s.page, site, dailyPrint(date), 'admin', tokens.admin);
     await expect.poll(() => s.page.getByTestId('report-state').textContent()).toBe(text);
     expect(await s.page.getByRole('table').count()).toBe(0);
     expect(await s.page.locator('.report-container').innerText()).toContain(
@@ -302,7 +287,7 @@ describe('monthly payments print: days and summary', () => {
       body: { status: true, daily },
       path: 'orders/monthly/2031-03',
     });
-    await openSignedIn(s.page, site, monthlyPrint('2031-03'), 'admin', token);
+    await openSignedIn(s.page, site, monthlyPrint('2031-03'), 'admin', tokens.admin);
     await s.page.getByTestId('summary-table').waitFor();
     const cells = await s.page
       .locator('tr')
@@ -322,7 +307,7 @@ describe('monthly payments print: days and summary', () => {
   });
 
   it('shows the summary as the service sends it', async () => {
-    await openSignedIn(s.page, site, monthlyPrint('2025-12'), 'admin', token);
+    await openSignedIn(s.page, site, monthlyPrint('2025-12'), 'admin', tokens.admin);
     await s.page.getByTestId('summary-table').waitFor();
     expect(await s.page.getByTestId('summary-table').innerText()).toMatch(
       /Cash\s+540\.00\s+QR\s+270\.00\s+Total\s+1545\.00/,
@@ -340,7 +325,7 @@ describe('monthly payments print: days and summary', () => {
   ])('%s shows its state: %j -> %s', async (month, failure, text) => {
     if (failure)
       await control(service, 'fail-next', { ...failure, path: `orders/monthly/${month}` });
-    await openSignedIn(s.page, site, monthlyPrint(month), 'admin', token);
+    await openSignedIn(s.page, site, monthlyPrint(month), 'admin', tokens.admin);
     await expect.poll(() => s.page.getByTestId('report-state').textContent()).toBe(text);
     const shown = await s.page.locator('.report-container').innerText();
     expect(shown).toContain(`Month: ${month}`);

@@ -1,31 +1,16 @@
 import type { Page, Request } from 'playwright-core';
 import { control } from './support/reference-service';
-import { DEMO, openWith } from './support/pages';
+import { DEMO, openWith, type StorageSeed } from './support/pages';
 import type { Session } from './support/browser';
 
 // Opening the administration screens with a real token of the reference service, and watching
 // what they send and alert.
 
-export async function tokenOf(serviceUrl: string, username: string, password: string) {
-  const response = await fetch(`${serviceUrl}${DEMO}/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username, password }),
-  });
-  return ((await response.json()) as { token: string }).token;
-}
-
-export function sessionSeed(role: 'admin' | 'cashier', username: string, token: string | null) {
-  const session: Record<string, string> = { user_type: role, username };
-  if (token !== null) session.bauth = token;
-  return { local: { restaurant: DEMO }, session };
-}
-
 export async function openScreen(
   s: Session,
   site: string,
   path: string,
-  seed: ReturnType<typeof sessionSeed>,
+  seed: StorageSeed,
 ): Promise<void> {
   await openWith(s.page, site, `/dash/${DEMO}/${path}`, seed);
 }
@@ -37,8 +22,6 @@ export function failNext(
 ) {
   return control(serviceUrl, 'fail-next', failure);
 }
-
-export const resetService = (serviceUrl: string) => control(serviceUrl, 'reset');
 
 export interface SentRequest {
   method: string;

@@ -1,41 +1,14 @@
-import type { Browser, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO } from './support/pages';
-import {
-  failNext,
-  openScreen,
-  resetService,
-  sessionSeed,
-  tokenOf,
-  watchAlerts,
-  watchRequests,
-} from './admin-support';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
+import { serviceCall } from './support/service-calls';
+import { sessionSeed, waitForRows } from './support/pages';
+import { failNext, openScreen, watchAlerts, watchRequests } from './admin-support';
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
+const s = pageSession({ reset: 'test', signIn: ['admin'] });
+const { tokens } = s;
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  adminToken = await tokenOf(service, 'admin', passwords.admin);
-});
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  await resetService(service);
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
-
-const admin = () => sessionSeed('admin', 'admin', adminToken);
+const admin = () => sessionSeed('admin', 'admin', tokens.admin);
 const dialog = () => s.page.getByRole('dialog');
 const cellTexts = (rows: Locator, column: number) =>
   rows.evaluateAll(
@@ -59,10 +32,12 @@ async function drag(page: Page, from: Locator, to: Locator, where: 'above' | 'be
 }
 
 async function serviceList(path: string): Promise<{ id: number; sort_order?: number }[]> {
-  const r = await fetch(`${service}${DEMO}/${path}`, {
-    headers: { Authorization: `Bearer ${adminToken}` },
-  });
-  const body = (await r.json()) as Record<string, { id: number }[]>;
+  const body = await serviceCall<Record<string, { id: number }[]>>(
+    service,
+    tokens.admin,
+    'GET',
+    path,
+  );
   return body[path.split('/')[0]];
 }
 
@@ -71,7 +46,7 @@ describe('Categories', () => {
 
   async function openCategories() {
     await openScreen(s, site, 'admin/categories', admin());
-    await expect.poll(() => rows().count(), { timeout: 20_000 }).toBe(5);
+    await waitForRows(rows(), 5);
   }
 
   it('lists the categories and keeps a failed add in the red box after a good one', async () => {
@@ -171,7 +146,7 @@ describe('Products', () => {
 
   async function openProducts() {
     await openScreen(s, site, 'admin/products', admin());
-    await expect.poll(() => rows().count(), { timeout: 20_000 }).toBe(18);
+    await waitForRows(rows(), 18);
   }
 
   it('shows the table and the groups of the rearrange view', async () => {
@@ -262,7 +237,7 @@ describe('Products', () => {
       body: { status: true, products: [listed] },
     });
     await openScreen(s, site, 'admin/products', admin());
-    await expect.poll(() => rows().count(), { timeout: 20_000 }).toBe(1);
+    await waitForRows(rows(), 1);
     await rows().first().getByRole('button', { name: 'Edit' }).click();
     expect(await dialog().getByLabel('Original Price').inputValue()).toBe('120');
     await dialog().getByLabel('Current Price').fill('99.5');

@@ -1,34 +1,12 @@
 import type { Page } from 'playwright-core';
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, openWith, storage, waitForPath } from './support/pages';
+import { describe, expect, it } from 'vitest';
+import { pageSession, site } from './support/page-session';
+import { DEMO, openWith, sessionSeed, storage, waitForPath } from './support/pages';
 
-const site = inject('siteUrl');
+const s = pageSession();
 
-let browser: Browser;
-let s: Session;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
-
-const adminSession = {
-  local: { restaurant: DEMO },
-  session: { user_type: 'admin', username: 'admin', bauth: 'tok' },
-};
-const cashierSession = {
-  local: { restaurant: DEMO },
-  session: { user_type: 'cashier', username: 'cashier1', bauth: 'tok-c' },
-};
+const adminSession = sessionSeed('admin', 'admin', 'tok');
+const cashierSession = sessionSeed('cashier', 'cashier1', 'tok-c');
 
 const hrefs = (page: Page, selector: string) =>
   page
@@ -158,8 +136,7 @@ describe('cashier chrome', () => {
   });
 
   it('an empty user name shows "User" and still gets a drawn picture', async (ctx) => {
-    const seed = { ...cashierSession, session: { ...cashierSession.session, username: '' } };
-    await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, seed);
+    await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, sessionSeed('cashier', '', 'tok-c'));
     const found = await s.page
       .getByTestId('cashier-sidebar')
       .or(s.page.getByTestId('error-status'))

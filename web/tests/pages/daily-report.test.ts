@@ -1,38 +1,12 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
 import { DEMO, SETTINGS_FILE } from './support/pages';
 import { control } from './support/reference-service';
-import {
-  insertOrders,
-  itemOf,
-  openSignedIn,
-  tokenFor,
-  type OrderSeed,
-} from './support/report-orders';
+import { insertOrders, itemOf, openSignedIn, type OrderSeed } from './support/report-orders';
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let browser: Browser;
-let s: Session;
-const tokens: Record<'admin' | 'cashier', string> = { admin: '', cashier: '' };
-beforeAll(async () => {
-  browser = await launchBrowser();
-  tokens.admin = await tokenFor(service, 'admin', passwords.admin);
-  tokens.cashier = await tokenFor(service, 'cashier1', passwords.cashier1);
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await fetch(`${service}__control/fail-next`, { method: 'DELETE' });
-  await s?.close();
-});
+const s = pageSession({ signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 
 // Each test reads a day of its own, so orders of other tests never mix in.
 let dayNumber = 0;
@@ -82,7 +56,13 @@ async function openReport(
   settings: Record<string, unknown> | null = printer,
 ): Promise<void> {
   if (settings) s.native.files.set(SETTINGS_FILE, { restaurant_settings: settings });
-  await openSignedIn(s.page, site, `/dash/${DEMO}/${role}/dailyreport`, role, tokens[role]);
+  await openSignedIn(
+    s.page,
+    site,
+    `/dash/${DEMO}/${role}/dailyreport`,
+    role,
+    tokens[role === 'admin' ? 'admin' : 'cashier1'],
+  );
   await s.page.getByTestId('list-heading').waitFor();
   const field = s.page.locator('input[type="date"]');
   await field.fill(date);

@@ -1,47 +1,20 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { resetService } from './admin-support';
-import { cashierToken, openPos, patientPolls } from './pos-support';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO } from './support/pages';
+import { describe, expect, it } from 'vitest';
+import { openPos } from './pos-support';
+import { pageSession, service, site } from './support/page-session';
 import { control } from './support/reference-service';
+import { serviceCall } from './support/service-calls';
 
 // Answers of the service that name an id twice: the order screen shows each entry once (the
 // first), says so on the console, and leaves its loading state as with any other answer.
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let browser: Browser;
-let s: Session;
-let token: string;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-  await resetService(service);
-  token = await cashierToken(service, passwords.cashier1);
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await fetch(`${service}__control/fail-next`, { method: 'DELETE' });
-  await s?.close();
-});
+const s = pageSession({ patient: true, reset: 'block', signIn: ['cashier1'] });
+const { tokens } = s;
 
 type Entry = { id: number; name: string; [key: string]: unknown };
 
 /** The service's own answer to a GET of `path`. */
-async function served<T>(path: string): Promise<T> {
-  const response = await fetch(`${service}${DEMO}/${path}`, {
-    headers: { Authorization: `Bearer ${token}` },
-  });
-  return (await response.json()) as T;
-}
+const served = <T>(path: string): Promise<T> =>
+  serviceCall<T>(service, tokens.cashier1, 'GET', path);
 
 /** The list with a copy of its first entry after the second, under another name. */
 const twice = <T extends Entry>(list: T[]): T[] => [
@@ -66,7 +39,7 @@ describe('the order screen with ids named twice', () => {
       categories: twice([{ ...first, products: twice(first.products) }, ...others]),
     };
     await control(service, 'fail-next', { status: 200, body, path: 'products/categorized' });
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     const cards = s.page.getByTestId('product-card');
     await expect.poll(() => cards.count()).toBe(products.length);
     expect(
@@ -97,7 +70,7 @@ describe('the order screen with ids named twice', () => {
       clients: twice(answer.clients),
     };
     await control(service, 'fail-next', { status: 200, body, path: '/data' });
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await expect.poll(() => warnings().join('\n')).toContain('Clients');
     expect(warnings().join('\n')).toContain('Tables');
     expect(warnings().join('\n')).toContain('Waiters');

@@ -1,36 +1,17 @@
-import type { Browser, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { openScreen, resetService, sessionSeed, tokenOf } from './admin-support';
-import { cashierToken, openPos, patientPolls } from './pos-support';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openScreen } from './admin-support';
+import { openPos, openPosMenuRefused } from './pos-support';
+import { pageSession, service, site } from './support/page-session';
+import { DEMO, SETTINGS_FILE, openWith, sessionSeed } from './support/pages';
 import { control } from './support/reference-service';
 import { insertOrders, openSignedIn } from './support/report-orders';
 
 // Layout of the screens as a real browser lays them out: what the cashier must see and reach
 // stays inside the window, nothing covers the links, and windows and dialogs keep still.
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let browser: Browser;
-let s: Session;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  await resetService(service);
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ patient: true, reset: 'test', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 
 type Box = { left: number; top: number; right: number; bottom: number };
 const box = (l: Locator): Promise<Box> =>
@@ -192,22 +173,13 @@ describe('order screen', () => {
     [1024, 700],
   ] as const)('at %i x %i the error banner leaves every top bar link clickable', async ([w, h]) => {
     await s.page.setViewportSize({ width: w, height: h });
-    await control(service, 'fail-next', {
-      status: 200,
-      body: { status: false, message: 'The menu is locked for the day: call the manager' },
-      path: 'products/categorized',
-    });
-    s.native.files.set(SETTINGS_FILE, {});
-    await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, {
-      local: { restaurant: DEMO },
-      session: {
-        user_type: 'cashier',
-        username: 'cashier1',
-        bauth: await cashierToken(service, passwords.cashier1),
-      },
-    });
-    const banner = s.page.getByTestId('error-banner');
-    await banner.waitFor();
+    const banner = await openPosMenuRefused(
+      s,
+      site,
+      service,
+      tokens.cashier1,
+      'The menu is locked for the day: call the manager',
+    );
     const pill = await box(banner);
     const links = s.page.getByTestId('cashier-links').getByRole('link');
     expect(await links.count()).toBe(5);
@@ -228,7 +200,7 @@ describe('order screen', () => {
 
 describe('order-status window', () => {
   it('at the window size "Clear Search & Reset" stays whole and in view, also with an error', async () => {
-    const token = await tokenOf(service, 'cashier1', passwords.cashier1);
+    const token = tokens.cashier1;
     await s.page.setViewportSize({ width: 800, height: 600 });
     const [id] = await insertOrders(service, [
       {
@@ -343,7 +315,7 @@ describe('client dialog', () => {
     'the %s dialog keeps still as its error appears and clears',
     async ([role, path, opener]) => {
       const user = role === 'admin' ? 'admin' : 'cashier1';
-      const token = await tokenOf(service, user, passwords[user]);
+      const token = tokens[user];
       await openScreen(s, site, path, sessionSeed(role, user, token));
       await expect
         .poll(() => s.page.getByTestId('client-row').count(), { timeout: 20_000 })
@@ -399,7 +371,7 @@ describe('banners and notifications leave the top bar free', () => {
     async ([role, w, h]) => {
       await s.page.setViewportSize({ width: w, height: h });
       const user = role === 'admin' ? 'admin' : 'cashier1';
-      const token = await tokenOf(service, user, passwords[user]);
+      const token = tokens[user];
       s.native.files.set(SETTINGS_FILE, {});
       // The day's bills cannot be loaded: the banner shows at once.
       await control(service, 'fail-next', { status: 500, path: 'orders/' });
@@ -421,7 +393,7 @@ describe('banners and notifications leave the top bar free', () => {
   );
 
   it("the settings screen's toast stands under the admin top bar", async () => {
-    const token = await tokenOf(service, 'admin', passwords.admin);
+    const token = tokens.admin;
     // The settings cannot be loaded: the error toast shows at once.
     await control(service, 'fail-next', { status: 500, path: 'settings' });
     await openScreen(s, site, 'admin/settings', sessionSeed('admin', 'admin', token));
@@ -431,7 +403,7 @@ describe('banners and notifications leave the top bar free', () => {
   });
 
   it('the order screen: a notification stands under the top bar, and beside an open table drawer', async () => {
-    await openPos(s, site, await cashierToken(service, passwords.cashier1));
+    await openPos(s, site, tokens.cashier1);
     const toast = s.page.locator('[data-sonner-toast]').first();
     await s.native.press('F2');
     await toast.waitFor();
@@ -459,7 +431,7 @@ describe('banners and notifications leave the top bar free', () => {
 
 describe('order-status window: nothing moves under the pointer', () => {
   it('an error or success line leaves the field and its button where they were', async () => {
-    const token = await tokenOf(service, 'cashier1', passwords.cashier1);
+    const token = tokens.cashier1;
     await s.page.setViewportSize({ width: 800, height: 600 });
     const [id] = await insertOrders(service, [
       {

@@ -1,36 +1,16 @@
-import type { Browser, Route } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { openScreen, sessionSeed, tokenOf, watchAlerts } from './admin-support';
-import { patientPolls } from './pos-support';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, waitForPath } from './support/pages';
+import type { Route } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openScreen, watchAlerts } from './admin-support';
+import { pageSession, service, site } from './support/page-session';
+import { DEMO, waitForPath, sessionSeed } from './support/pages';
 
 // A screen left while its load is pending: the load's failure alerts nothing, whether the app
 // shows another screen or the document itself is being left (the desktop engine then fails the
 // pending fetch, "Load failed", while the page can still alert). A screen that is still shown
 // alerts it as before.
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let browser: Browser;
-let s: Session;
-let token: string;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-  token = await tokenOf(service, 'admin', passwords.admin);
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ patient: true, signIn: ['admin'] });
+const { tokens } = s;
 
 /** Opens the screen with its load held back; gives the held request. */
 async function openHeld(screen: string, call: string): Promise<Route> {
@@ -42,7 +22,7 @@ async function openHeld(screen: string, call: string): Promise<Route> {
       held.push(route);
     },
   );
-  await openScreen(s, site, screen, sessionSeed('admin', 'admin', token));
+  await openScreen(s, site, screen, sessionSeed('admin', 'admin', tokens.admin));
   await expect.poll(() => held.length).toBe(1);
   return held[0];
 }

@@ -1,20 +1,17 @@
-import type { Browser, Locator } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import type { Locator } from 'playwright-core';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { pageSession, patientPolls, service, site } from './support/page-session';
 import { control } from './support/reference-service';
-import { DEMO } from './support/pages';
-import { openScreen, resetService, sessionSeed, tokenOf } from './admin-support';
-import { openPos, patientPolls } from './pos-support';
+import { addCategory, serviceCall } from './support/service-calls';
+import { DEMO, columnOf, sessionSeed } from './support/pages';
+import { openScreen } from './admin-support';
+import { openPos } from './pos-support';
 
 // Lists far longer than the screens ever drew at once: 100,000 products in one category and
 // 100,000 clients, the clients' addresses of uneven length (their rows one to several lines
 // high). A jump to either end of the scroll shows that end's rows, the scroll space stays as it
 // is, and the product table's columns keep their widths; the order screen's client drawer draws
 // only the clients in view. The rows come from the service's control call that adds rows.
-
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
 
 const LONG = 100_000;
 const AT_MOST_DRAWN = 150;
@@ -30,36 +27,18 @@ const ADDRESSES = [
   '2A Lake View',
 ];
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-let cashierToken: string;
+const s = pageSession({ reset: 'block', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 let longCategory: number;
 
-async function call(method: string, path: string, body?: unknown) {
-  const r = await fetch(`${service}${DEMO}/${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await r.json()) as Record<string, unknown>;
-  if (!r.ok || answer.status === false) throw new Error(`${method} ${path}: ${answer.message}`);
-  return answer;
-}
+const call = (method: string, path: string, body?: unknown) =>
+  serviceCall(service, tokens.admin, method, path, body);
 
 const addRows = (list: 'clients' | 'products', rows: object[], repeat = 1) =>
   control(service, 'rows', { restaurant: DEMO, list, rows, repeat });
 
 beforeAll(async () => {
-  browser = await launchBrowser();
-  adminToken = await tokenOf(service, 'admin', passwords.admin);
-  cashierToken = await tokenOf(service, 'cashier1', passwords.cashier1);
-  await resetService(service);
-  await call('POST', 'categories/add', { name: 'Long list' });
-  const { categories } = (await call('GET', 'categories/list')) as {
-    categories: { id: number; name: string }[];
-  };
-  longCategory = categories.find((c) => c.name === 'Long list')!.id;
+  longCategory = await addCategory(service, tokens.admin, { name: 'Long list' });
   const product = (name: string) => ({
     name,
     category_id: longCategory,
@@ -86,33 +65,8 @@ beforeAll(async () => {
     LONG / ADDRESSES.length,
   );
 }, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
 
-const admin = () => sessionSeed('admin', 'admin', adminToken);
-
-// The scrolling column that holds `node`: the nearest ancestor that scrolls vertically.
-function columnOf(node: Element): Element {
-  let column: Element | null = node.parentElement;
-  while (
-    column &&
-    !(
-      ['auto', 'scroll'].includes(getComputedStyle(column).overflowY) &&
-      column.scrollHeight > column.clientHeight
-    )
-  )
-    column = column.parentElement;
-  if (!column) throw new Error('no scrolling column');
-  return column;
-}
+const admin = () => sessionSeed('admin', 'admin', tokens.admin);
 
 /**
  * Scrolls the column of `rows` to `share` of its scroll (0 the top, 1 the end) and gives, once a
@@ -238,7 +192,7 @@ describe('The order screen with 100,000 clients', () => {
   beforeEach(() => patientPolls());
 
   it('opens its client drawer drawing only the clients in view, and finds the last', async () => {
-    await openPos(s, site, cashierToken);
+    await openPos(s, site, tokens.cashier1);
     await s.native.press('F8');
     const search = s.page.getByPlaceholder('Search name or phone...');
     await search.waitFor();

@@ -1,23 +1,13 @@
-import type { Browser, Locator, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO } from './support/pages';
-import {
-  openScreen,
-  resetService,
-  sessionSeed,
-  tokenOf,
-  watchRequests,
-  type SentRequest,
-} from './admin-support';
+import type { Locator, Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
+import { columnOf, sessionSeed } from './support/pages';
+import { addCategory, serviceCall } from './support/service-calls';
+import { openScreen, watchRequests, type SentRequest } from './admin-support';
 
 // The long lists of the products and clients screens: a menu with a category of 2,000 products
 // and 2,000 clients more than the sample's, added through the service's own calls. Only the rows
 // in view and a margin around them are in the page; the rest is space of their height.
-
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
 
 const LONG = 2000;
 // Far more rows than two screens hold, far fewer than the list.
@@ -25,22 +15,12 @@ const AT_MOST_DRAWN = 150;
 const LONG_NAME =
   'Ghee Roast Paper Dosa with Coconut Chutney, Tomato Chutney, Sambar and a Side of Podi';
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-let cashierToken: string;
+const s = pageSession({ reset: 'block', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 let longCategory: number;
 
-async function call(method: string, path: string, body?: unknown) {
-  const r = await fetch(`${service}${DEMO}/${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = (await r.json()) as Record<string, unknown>;
-  if (!r.ok || answer.status === false) throw new Error(`${method} ${path}: ${answer.message}`);
-  return answer;
-}
+const call = (method: string, path: string, body?: unknown) =>
+  serviceCall(service, tokens.admin, method, path, body);
 
 /** `count` calls made from `body(i)`, a hundred at a time. */
 async function inBulk(count: number, send: (i: number) => Promise<unknown>) {
@@ -61,15 +41,7 @@ const served = async (categoryId: number) =>
 const serviceIds = async (categoryId: number) => (await served(categoryId)).map((p) => p.id);
 
 beforeAll(async () => {
-  browser = await launchBrowser();
-  adminToken = await tokenOf(service, 'admin', passwords.admin);
-  cashierToken = await tokenOf(service, 'cashier1', passwords.cashier1);
-  await resetService(service);
-  await call('POST', 'categories/add', { name: 'Long list' });
-  const { categories } = (await call('GET', 'categories/list')) as {
-    categories: { id: number; name: string }[];
-  };
-  longCategory = categories.find((c) => c.name === 'Long list')!.id;
+  longCategory = await addCategory(service, tokens.admin, { name: 'Long list' });
   // A name that takes the table's room, in the first category (near the top of the table).
   await call('POST', 'products/add', {
     name: LONG_NAME,
@@ -90,35 +62,10 @@ beforeAll(async () => {
     call('POST', 'clients', { name: `Guest ${i + 1}`, phone: String(7_000_000_000 + i) }),
   );
 }, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
 
-const admin = () => sessionSeed('admin', 'admin', adminToken);
-const cashier = () => sessionSeed('cashier', 'cashier1', cashierToken);
+const admin = () => sessionSeed('admin', 'admin', tokens.admin);
+const cashier = () => sessionSeed('cashier', 'cashier1', tokens.cashier1);
 const firstCell = (row: Locator) => row.locator('td').first();
-
-// The scrolling column that holds `node`: the nearest ancestor that scrolls vertically.
-function columnOf(node: Element): Element {
-  let column: Element | null = node.parentElement;
-  while (
-    column &&
-    !(
-      ['auto', 'scroll'].includes(getComputedStyle(column).overflowY) &&
-      column.scrollHeight > column.clientHeight
-    )
-  )
-    column = column.parentElement;
-  if (!column) throw new Error('no scrolling column');
-  return column;
-}
 
 /** Scrolls the column that holds `el` by `to` pixels, or to its end. */
 function scrollColumn(el: Locator, to: number | 'end') {

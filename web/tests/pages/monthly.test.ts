@@ -1,37 +1,15 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
 import { DEMO } from './support/pages';
 import { control } from './support/reference-service';
-import { openSignedIn, tokenFor } from './support/report-orders';
-
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
+import { openSignedIn } from './support/report-orders';
 
 // The sample orders of December 2025 give three days and the summary 540.00 / 270.00 / 1545.00.
 const SAMPLE_MONTH = '2025-12';
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-let cashierToken: string;
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-  await control(service, 'reset');
-  adminToken = await tokenFor(service, 'admin', passwords.admin);
-  cashierToken = await tokenFor(service, 'cashier1', passwords.cashier1);
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ reset: 'block', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 
 const adminReport = `/dash/${DEMO}/admin/monthlyreport`;
 const cashierReport = `/dash/${DEMO}/cashier/monthlyreport`;
@@ -66,7 +44,7 @@ describe('admin monthly report', () => {
     await inZone(page, 'Asia/Kolkata');
     // 01:00 on 1 January 2026 in India: still December 2025 in UTC.
     await page.clock.setFixedTime(new Date('2025-12-31T19:30:00Z'));
-    await openSignedIn(page, site, adminReport, 'admin', adminToken);
+    await openSignedIn(page, site, adminReport, 'admin', tokens.admin);
     await expect.poll(() => page.getByTestId('day-row').count()).toBe(3);
     expect(await page.getByLabel('Month').inputValue()).toBe(SAMPLE_MONTH);
     expect(await page.getByRole('heading', { name: 'Monthly Summary : 2025-12' }).count()).toBe(1);
@@ -103,7 +81,7 @@ describe('admin monthly report', () => {
   ])('a failure (%j) is alerted and the figures stay', async (failure, text) => {
     const { page } = s;
     const seen = alerts(page);
-    await openSignedIn(page, site, adminReport, 'admin', adminToken);
+    await openSignedIn(page, site, adminReport, 'admin', tokens.admin);
     await page.getByLabel('Month').fill(SAMPLE_MONTH);
     await page.getByRole('button', { name: 'Submit' }).click();
     await expect.poll(() => page.getByTestId('day-row').count()).toBe(3);
@@ -126,7 +104,7 @@ describe('cashier monthly report', () => {
     async (zone) => {
       const { page } = s;
       await inZone(page, zone);
-      await openSignedIn(page, site, cashierReport, 'cashier', cashierToken);
+      await openSignedIn(page, site, cashierReport, 'cashier', tokens.cashier1);
       await page.getByLabel('Select Month').fill(SAMPLE_MONTH);
       await page.getByRole('button', { name: 'Submit' }).click();
       await expect.poll(() => page.getByTestId('day-row').count()).toBe(3);
@@ -150,7 +128,7 @@ describe('cashier monthly report', () => {
   it('a failure empties the breakdown, keeps the cards and is dismissed by a click', async () => {
     // A failed answer that is not JSON: the reading error, not the fallback text.
     const { page } = s;
-    await openSignedIn(page, site, cashierReport, 'cashier', cashierToken);
+    await openSignedIn(page, site, cashierReport, 'cashier', tokens.cashier1);
     await page.getByLabel('Select Month').fill(SAMPLE_MONTH);
     await page.getByRole('button', { name: 'Submit' }).click();
     await expect.poll(() => page.getByTestId('day-row').count()).toBe(3);
@@ -175,7 +153,7 @@ describe('cashier monthly report', () => {
 
   it('a month without sales', async () => {
     const { page } = s;
-    await openSignedIn(page, site, cashierReport, 'cashier', cashierToken);
+    await openSignedIn(page, site, cashierReport, 'cashier', tokens.cashier1);
     await page.getByLabel('Select Month').fill('2031-10');
     await page.getByRole('button', { name: 'Submit' }).click();
     await expect.poll(() => page.getByTestId('no-rows').count()).toBe(1);

@@ -1,36 +1,17 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
 import { DEMO, openWith, storage } from './support/pages';
 import { control } from './support/reference-service';
-import { insertOrders, tokenFor } from './support/report-orders';
+import { insertOrders } from './support/report-orders';
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
 const PATH = `/dash/${DEMO}/cashier/order_status_change`;
 
-let browser: Browser;
-let s: Session;
-let token: string;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  token = await tokenFor(service, 'cashier1', passwords.cashier1);
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await fetch(`${service}__control/fail-next`, { method: 'DELETE' });
-  await s?.close();
-});
+const s = pageSession({ signIn: ['cashier1'] });
+const { tokens } = s;
 
 /** Opens the window's page the way the cashier column does: restaurant stored, token in the URL. */
 async function openWindow(withToken = true): Promise<void> {
-  await openWith(s.page, site, withToken ? `${PATH}?token=${token}` : PATH, {
+  await openWith(s.page, site, withToken ? `${PATH}?token=${tokens.cashier1}` : PATH, {
     local: { restaurant: DEMO },
   });
   await s.page.getByRole('heading', { name: 'Order Status' }).waitFor();
@@ -63,10 +44,10 @@ describe('order-status window', () => {
     await openWindow();
     await expect.poll(() => s.page.evaluate(() => location.search)).toBe('');
     expect(new URL(s.page.url()).pathname).toBe(PATH);
-    expect((await storage(s.page)).session).toEqual({ bauth: token });
+    expect((await storage(s.page)).session).toEqual({ bauth: tokens.cashier1 });
     await s.page.reload();
     await s.page.getByRole('heading', { name: 'Order Status' }).waitFor();
-    expect((await storage(s.page)).session).toEqual({ bauth: token });
+    expect((await storage(s.page)).session).toEqual({ bauth: tokens.cashier1 });
     expect(await s.page.getByText('Update payment status for transactions').count()).toBe(1);
   });
 

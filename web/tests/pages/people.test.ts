@@ -1,43 +1,12 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO } from './support/pages';
-import {
-  failNext,
-  openScreen,
-  resetService,
-  sessionSeed,
-  tokenOf,
-  watchAlerts,
-  watchRequests,
-} from './admin-support';
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
+import { DEMO, sessionSeed, waitForRows } from './support/pages';
+import { failNext, openScreen, watchAlerts, watchRequests } from './admin-support';
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
+const s = pageSession({ reset: 'test', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-let cashierToken: string;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  adminToken = await tokenOf(service, 'admin', passwords.admin);
-  cashierToken = await tokenOf(service, 'cashier1', passwords.cashier1);
-});
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  await resetService(service);
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
-
-const admin = () => sessionSeed('admin', 'admin', adminToken);
+const admin = () => sessionSeed('admin', 'admin', tokens.admin);
 const rowTexts = (testId: string) =>
   s.page
     .getByTestId(testId)
@@ -54,7 +23,7 @@ describe('Client Management (admin)', () => {
   it('lists the clients with their fields as shown and adds one', async () => {
     const sent = watchRequests(s.page, service);
     await openScreen(s, site, 'admin/clients', admin());
-    await expect.poll(() => s.page.getByTestId('client-row').count(), { timeout: 20_000 }).toBe(5);
+    await waitForRows(s.page.getByTestId('client-row'), 5);
     expect(await s.page.getByTestId('client-count').textContent()).toBe('Total Clients: 5');
     const rows = await rowTexts('client-row');
     expect(rows[0]).toEqual([
@@ -92,7 +61,7 @@ describe('Client Management (admin)', () => {
 
   it('a refused add shows the reason above the list and in the dialog', async () => {
     await openScreen(s, site, 'admin/clients', admin());
-    await expect.poll(() => s.page.getByTestId('client-row').count(), { timeout: 20_000 }).toBe(5);
+    await waitForRows(s.page.getByTestId('client-row'), 5);
     await s.page.getByRole('button', { name: '+ Add New Client' }).click();
     await dialog().getByLabel('Phone Number').fill('9840012345');
     await dialog().getByRole('button', { name: 'Save Client' }).click();
@@ -106,8 +75,13 @@ describe('Client Management (admin)', () => {
 
 describe('Clients (cashier)', () => {
   it('shows the cashier presentation', async () => {
-    await openScreen(s, site, 'cashier/clients', sessionSeed('cashier', 'cashier1', cashierToken));
-    await expect.poll(() => s.page.getByTestId('client-row').count(), { timeout: 20_000 }).toBe(5);
+    await openScreen(
+      s,
+      site,
+      'cashier/clients',
+      sessionSeed('cashier', 'cashier1', tokens.cashier1),
+    );
+    await waitForRows(s.page.getByTestId('client-row'), 5);
     expect(await s.page.getByTestId('client-count').textContent()).toBe('Total: 5');
     const rows = await rowTexts('client-row');
     expect(rows[0]).toEqual([
@@ -125,7 +99,12 @@ describe('Clients (cashier)', () => {
 
   it('below 768 px the column opens from the menu and the dark layer closes it', async () => {
     await s.page.setViewportSize({ width: 600, height: 800 });
-    await openScreen(s, site, 'cashier/clients', sessionSeed('cashier', 'cashier1', cashierToken));
+    await openScreen(
+      s,
+      site,
+      'cashier/clients',
+      sessionSeed('cashier', 'cashier1', tokens.cashier1),
+    );
     const column = s.page.getByTestId('cashier-sidebar');
     await expect
       .poll(() => column.getAttribute('class'), { timeout: 20_000 })
@@ -157,7 +136,7 @@ describe('Waiters', () => {
 
   async function openWaiters() {
     await openScreen(s, site, 'admin/sellers', admin());
-    await expect.poll(() => s.page.getByTestId('waiter-row').count(), { timeout: 20_000 }).toBe(4);
+    await waitForRows(s.page.getByTestId('waiter-row'), 4);
   }
 
   it('creates a waiter, edits one as listed and switches a status', async () => {
@@ -244,7 +223,7 @@ describe('Users', () => {
   it('lists the accounts and creates one, alerting the outcome', async () => {
     const alerts = watchAlerts(s.page);
     await openScreen(s, site, 'admin/users', admin());
-    await expect.poll(() => s.page.getByTestId('user-row').count(), { timeout: 20_000 }).toBe(3);
+    await waitForRows(s.page.getByTestId('user-row'), 3);
     expect((await rowTexts('user-row'))[1]).toEqual([
       '2',
       'cashier1',
@@ -267,7 +246,7 @@ describe('Users', () => {
   it('a refused account shows the error text and alerts it, the dialog staying open', async () => {
     const alerts = watchAlerts(s.page);
     await openScreen(s, site, 'admin/users', admin());
-    await expect.poll(() => s.page.getByTestId('user-row').count(), { timeout: 20_000 }).toBe(3);
+    await waitForRows(s.page.getByTestId('user-row'), 3);
     await s.page.getByRole('button', { name: 'New Users' }).click();
     await dialog().getByLabel('Username').fill('admin');
     await dialog().getByLabel('Password').fill('x');
@@ -281,7 +260,7 @@ describe('Users', () => {
 
   it('a cashier token is refused, and the refusal alerted', async () => {
     const alerts = watchAlerts(s.page);
-    await openScreen(s, site, 'admin/users', sessionSeed('admin', 'cashier1', cashierToken));
+    await openScreen(s, site, 'admin/users', sessionSeed('admin', 'cashier1', tokens.cashier1));
     await expect
       .poll(() => alerts, { timeout: 20_000 })
       .toEqual(['Only administrators may do this']);

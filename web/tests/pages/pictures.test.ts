@@ -1,64 +1,29 @@
-import type { Browser, Locator } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { openScreen, resetService, sessionSeed, tokenOf } from './admin-support';
-import { card, cashierToken, openPos, patientPolls } from './pos-support';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO } from './support/pages';
+import type { Locator } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { openScreen } from './admin-support';
+import { card, openPos } from './pos-support';
+import { installation, pageSession, service, site } from './support/page-session';
+import { addCategory, serviceCall } from './support/service-calls';
+import { sessionSeed, waitForRows } from './support/pages';
 
 // Pictures of products and categories: one that cannot be loaded gives way to the screen's own
 // drawn placeholder, and new categories and products start with the installation's default
 // pictures (which this run's build puts on the reference service, where no such files exist).
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-const installation = inject('installation');
-
 const BROKEN = `${service}images/no_such_picture.png`;
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  await resetService(service);
-  adminToken = await tokenOf(service, 'admin', passwords.admin);
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
-
-async function asAdmin(method: string, path: string, body: unknown): Promise<unknown> {
-  const response = await fetch(`${service}${DEMO}/${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken}` },
-    body: JSON.stringify(body),
-  });
-  const answer = (await response.json()) as { status: boolean };
-  if (!answer.status) throw new Error(`${method} ${path}: ${JSON.stringify(answer)}`);
-  return answer;
-}
+const s = pageSession({ patient: true, reset: 'test', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 
 /** A category whose picture cannot be loaded, with one product whose picture cannot either. */
 async function addBrokenCategory(): Promise<void> {
-  await asAdmin('POST', 'categories/add', { name: 'Broken Pictures', image_url: BROKEN });
-  const list = (await (
-    await fetch(`${service}${DEMO}/categories/list`, {
-      headers: { Authorization: `Bearer ${adminToken}` },
-    })
-  ).json()) as { categories: { id: number; name: string }[] };
-  const category = list.categories.find((c) => c.name === 'Broken Pictures')!;
-  await asAdmin('POST', 'products/add', {
+  const category = await addCategory(service, tokens.admin, {
+    name: 'Broken Pictures',
+    image_url: BROKEN,
+  });
+  await serviceCall(service, tokens.admin, 'POST', 'products/add', {
     name: 'Kulfi',
-    category_id: category.id,
+    category_id: category,
     original_price: 40,
     current_price: 40,
     image_url: BROKEN,
@@ -75,9 +40,9 @@ const drawnPlaceholder = { src: expect.stringMatching(/^data:image\/svg\+xml/), 
 
 describe('pictures that cannot be loaded', () => {
   it('order entry: the card, the cart line and the category show the drawn placeholder', async () => {
-    await asAdmin('PUT', 'products/list', { id: 1, image_url: BROKEN });
+    await serviceCall(service, tokens.admin, 'PUT', 'products/list', { id: 1, image_url: BROKEN });
     await addBrokenCategory();
-    await openPos(s, site, await cashierToken(service, passwords.cashier1));
+    await openPos(s, site, tokens.cashier1);
 
     const idli = card(s.page, 'Idli').getByRole('img');
     await expect.poll(() => shown(idli)).toEqual(drawnPlaceholder);
@@ -106,9 +71,9 @@ describe('pictures that cannot be loaded', () => {
   });
 
   it('categories: a new category has the default picture, and the list draws its placeholder', async () => {
-    await openScreen(s, site, 'admin/categories', sessionSeed('admin', 'admin', adminToken));
+    await openScreen(s, site, 'admin/categories', sessionSeed('admin', 'admin', tokens.admin));
     const rows = s.page.getByTestId('category-row');
-    await expect.poll(() => rows.count(), { timeout: 20_000 }).toBe(5);
+    await waitForRows(rows, 5);
     await s.page.getByRole('button', { name: 'New Category' }).click();
     const dialog = s.page.getByRole('dialog');
     expect(await dialog.getByLabel('Category Image URL').inputValue()).toBe(

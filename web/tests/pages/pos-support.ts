@@ -1,26 +1,13 @@
-import type { Page } from 'playwright-core';
-import { expect, vi } from 'vitest';
+import type { Locator, Page } from 'playwright-core';
+import { expect } from 'vitest';
 import type { Session } from './support/browser';
-import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
+import { DEMO, SETTINGS_FILE, openWith, sessionSeed } from './support/pages';
+import { control } from './support/reference-service';
+import { addCategory, serviceCall, tokenFor } from './support/service-calls';
 
 // Opening the order-entry screen as a signed-in cashier of the demo restaurant.
 
-/** Polls wait long enough for a busy machine; a condition that holds ends them at once. */
-export function patientPolls(): void {
-  vi.setConfig({ expect: { poll: { timeout: 15_000, interval: 50 } } });
-}
-
 export const POS_KEYS = ['F1', 'F2', 'F3', 'F4', 'F5', 'F7', 'F8', 'F9', 'F10', 'F11', 'Escape'];
-
-export async function cashierToken(serviceUrl: string, password: string): Promise<string> {
-  const response = await fetch(`${serviceUrl}${DEMO}/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'cashier1', password }),
-  });
-  const body = (await response.json()) as { token: string };
-  return body.token;
-}
 
 export interface StoredOrder {
   id: number;
@@ -38,6 +25,31 @@ export interface StoredOrder {
 export async function storedOrders(serviceUrl: string): Promise<StoredOrder[]> {
   const response = await fetch(`${serviceUrl}__control/orders?restaurant=${DEMO}`);
   return ((await response.json()) as { orders: StoredOrder[] }).orders;
+}
+
+const POS_PATH = `/dash/${DEMO}/cashier/home`;
+
+/**
+ * Opens the order-entry screen as the signed-in cashier, no settings stored, with the service
+ * refusing its menu with `message`; gives the error banner once it shows.
+ */
+export async function openPosMenuRefused(
+  s: Session,
+  site: string,
+  serviceUrl: string,
+  token: string,
+  message: string,
+): Promise<Locator> {
+  await control(serviceUrl, 'fail-next', {
+    status: 200,
+    body: { status: false, message },
+    path: 'products/categorized',
+  });
+  s.native.files.set(SETTINGS_FILE, {});
+  await openWith(s.page, site, POS_PATH, sessionSeed('cashier', 'cashier1', token));
+  const banner = s.page.getByTestId('error-banner');
+  await banner.waitFor();
+  return banner;
 }
 
 export async function openPos(
@@ -59,10 +71,7 @@ export async function openPos(
     },
   });
   await s.page.addInitScript(recordToasts);
-  await openWith(s.page, site, `/dash/${DEMO}/cashier/home`, {
-    local: { restaurant: DEMO },
-    session: { user_type: 'cashier', username: 'cashier1', bauth: token },
-  });
+  await openWith(s.page, site, POS_PATH, sessionSeed('cashier', 'cashier1', token));
   await s.page.getByTestId('product-grid').waitFor({ timeout: 20_000 });
   await expect.poll(() => s.native.shortcuts.has('Escape'), { timeout: 10_000 }).toBe(true);
 }
@@ -102,38 +111,22 @@ export async function seedLongCategory(
   adminPassword: string,
   count: number,
 ): Promise<number[]> {
-  const login = await fetch(`${serviceUrl}${DEMO}/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'admin', password: adminPassword }),
-  });
-  const { token } = (await login.json()) as { token: string };
-  const call = async (method: string, path: string, body?: unknown) => {
-    const response = await fetch(`${serviceUrl}${DEMO}/${path}`, {
-      method,
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    if (!response.ok) throw new Error(`${method} ${path}: ${await response.text()}`);
-    return response.json();
-  };
-  await call('POST', 'categories/add', { name: 'Long Menu' });
-  const { categories } = (await call('GET', 'categories/list')) as {
-    categories: { id: number; name: string }[];
-  };
-  const long = categories.find((c) => c.name === 'Long Menu')!;
+  const token = await tokenFor(serviceUrl, 'admin', adminPassword);
+  const call = (method: string, path: string, body?: unknown) =>
+    serviceCall(serviceUrl, token, method, path, body);
+  const long = await addCategory(serviceUrl, token, { name: 'Long Menu' });
   for (let i = 1; i <= count; i++) {
     await call('POST', 'products/add', {
       name: `Item ${i}`,
-      category_id: long.id,
+      category_id: long,
       original_price: 50,
       current_price: 40,
       image_url: '',
     });
   }
-  await call('PUT', 'categories/list', { action: 'reorder', items: [{ id: long.id }] });
+  await call('PUT', 'categories/list', { action: 'reorder', items: [{ id: long }] });
   const { products } = (await call('GET', 'products/list')) as {
     products: { id: number; category_id: number }[];
   };
-  return products.filter((p) => p.category_id === long.id).map((p) => p.id);
+  return products.filter((p) => p.category_id === long).map((p) => p.id);
 }

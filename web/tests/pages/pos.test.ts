@@ -1,49 +1,26 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { pageSession, passwords, service, site } from './support/page-session';
 import { control } from './support/reference-service';
-import { DEMO } from './support/pages';
 import {
   POS_KEYS,
   card,
-  cashierToken,
-  patientPolls,
   openPos,
+  openPosMenuRefused,
   pressed,
   seedLongCategory,
   storedOrders,
   toastTexts,
 } from './pos-support';
 
-const site = inject('siteUrl');
-const serviceUrl = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let token: string;
-let browser: Browser;
-let s: Session;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await control(serviceUrl, 'reset');
-  token = await cashierToken(serviceUrl, passwords.cashier1);
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ patient: true, reset: 'test', signIn: ['cashier1'] });
+const { tokens } = s;
 
 const subtotal = () => s.page.getByTestId('subtotal').textContent();
 const cartLines = () => s.page.getByTestId('cart-line').count();
 
 describe('order entry: menu and cart', () => {
   it('shows the first active category and registers the keys in order', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     expect(await s.page.getByTestId('products-heading').textContent()).toContain('Tiffin - பட்டியல்');
     // Poori is not available.
     expect(await s.page.getByTestId('products-count').textContent()).toBe('5 Products');
@@ -65,7 +42,7 @@ describe('order entry: menu and cart', () => {
   });
 
   it('adds by click, counts lines not units, and removes a line at quantity 1', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     for (let i = 0; i < 3; i++) await card(s.page, 'Idli').click();
     await card(s.page, 'Medu Vada').click();
     expect(await cartLines()).toBe(2);
@@ -83,27 +60,12 @@ describe('order entry: menu and cart', () => {
   });
 
   it('shows Tamil names for the "uni" print language', async () => {
-    await openPos(s, site, token, { default_print_lang: 'uni' });
+    await openPos(s, site, tokens.cashier1, { default_print_lang: 'uni' });
     expect(await s.page.getByTestId('product-name').allTextContents()).toContain('இட்லி');
   });
 
   it('a refused menu puts its message in the banner; a click clears it', async () => {
-    await control(serviceUrl, 'fail-next', {
-      status: 200,
-      body: { status: false, message: 'Menu locked' },
-      path: 'products/categorized',
-    });
-    s.native.files.set('morvenline_settings.json', {});
-    await s.page.goto(`${site}/splashscreen`);
-    await s.page.evaluate((t) => {
-      localStorage.setItem('restaurant', 'morvenline-demo');
-      sessionStorage.setItem('user_type', 'cashier');
-      sessionStorage.setItem('username', 'cashier1');
-      sessionStorage.setItem('bauth', t);
-    }, token);
-    await s.page.goto(`${site}/dash/${DEMO}/cashier/home`);
-    const banner = s.page.getByTestId('error-banner');
-    await banner.waitFor();
+    const banner = await openPosMenuRefused(s, site, service, tokens.cashier1, 'Menu locked');
     expect(await banner.textContent()).toBe('Menu locked');
     expect(await s.page.getByTestId('products-count').textContent()).toBe('0 Products');
     expect(await s.page.getByTestId('products-heading').textContent()).toBe(' - பட்டியல்');
@@ -118,7 +80,7 @@ describe('order entry: menu and cart', () => {
 
 describe('order entry: keys', () => {
   it('F9 advances once per 300 ms, F10 opens tables only when dining, and the table stays', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await s.native.press('F10');
     const search = s.page.locator('#table-search-input');
     await search.waitFor();
@@ -159,7 +121,7 @@ describe('order entry: keys', () => {
   });
 
   it('F5 makes a cash credit sale; F2 then pays by UPI; the method group waits while pending', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await s.native.press('F2');
     expect(await pressed(s.page, 'UPI [F2]')).toBe('true');
     await s.native.press('F5');
@@ -176,7 +138,7 @@ describe('order entry: keys', () => {
   });
 
   it('F7 walks the waiters and wraps; the button does the same without a toast', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     const waiter = s.page.getByTestId('waiter-button');
     expect(await waiter.textContent()).toContain('Select Waiter');
     const seen: string[] = [];
@@ -196,7 +158,7 @@ describe('order entry: keys', () => {
   });
 
   it('F8 opens the customer search; digits match phones, capitals match names', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await s.native.press('F8');
     const search = s.page.getByPlaceholder('Search name or phone...');
     await search.waitFor();
@@ -219,7 +181,7 @@ describe('order entry: keys', () => {
   });
 
   it('leaving the screen releases every key', async () => {
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await s.page.getByRole('link', { name: 'Clients' }).first().click();
     await expect
       .poll(() => s.native.callsOf('plugin:global-shortcut|unregister_all').length)
@@ -233,8 +195,8 @@ describe('order entry: submit and print', () => {
     s.native.commands.set('ping_printer', () => true);
     s.native.commands.set('print_restaurant_bill', () => null);
     s.native.dialogAnswers.push(true);
-    await openPos(s, site, token);
-    const before = (await storedOrders(serviceUrl)).length;
+    await openPos(s, site, tokens.cashier1);
+    const before = (await storedOrders(service)).length;
     await card(s.page, 'Masala Dosa').click();
     await card(s.page, 'Masala Dosa').click();
     await s.native.press('F8');
@@ -246,7 +208,7 @@ describe('order entry: submit and print', () => {
     await expect.poll(() => s.native.callsOf('print_restaurant_bill').length).toBe(1);
     expect(s.native.callsOf('ping_printer')[0].args).toEqual({ ip: '127.0.0.1', port: 9100 });
 
-    const orders = await storedOrders(serviceUrl);
+    const orders = await storedOrders(service);
     expect(orders).toHaveLength(before + 1);
     const stored = orders.find((o) => !orders.slice(0, before).includes(o))!;
     const placed = orders.reduce((a, b) => (b.id > a.id ? b : a));
@@ -287,8 +249,8 @@ describe('order entry: submit and print', () => {
   it('an unreachable printer: banner, toast, question; Cancel keeps the cart and stores nothing', async () => {
     s.native.commands.set('ping_printer', () => false);
     s.native.dialogAnswers.push(false);
-    await openPos(s, site, token);
-    const before = (await storedOrders(serviceUrl)).length;
+    await openPos(s, site, tokens.cashier1);
+    const before = (await storedOrders(service)).length;
     await card(s.page, 'Idli').click();
     await s.page.getByTestId('submit-button').click();
     const banner = s.page.getByTestId('error-banner');
@@ -304,14 +266,14 @@ describe('order entry: submit and print', () => {
     });
     await expect.poll(() => s.page.getByTestId('submit-button').isEnabled()).toBe(true);
     expect(await cartLines()).toBe(1);
-    expect((await storedOrders(serviceUrl)).length).toBe(before);
+    expect((await storedOrders(service)).length).toBe(before);
   });
 
   it('the service refusing the order shows its message and keeps everything', async () => {
     s.native.commands.set('ping_printer', () => true);
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await card(s.page, 'Idli').click();
-    await control(serviceUrl, 'fail-next', {
+    await control(service, 'fail-next', {
       status: 400,
       body: { status: false, message: 'Kitchen closed' },
       path: 'orders/add',
@@ -328,7 +290,7 @@ describe('order entry: submit and print', () => {
     s.native.commands.set('ping_printer', () => true);
     s.native.failNext.set('print_restaurant_bill', 'Failed to connect to printer');
     s.native.dialogAnswers.push(true);
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await card(s.page, 'Idli').click();
     await s.native.press('F11');
     const banner = s.page.getByTestId('error-banner');
@@ -340,8 +302,8 @@ describe('order entry: submit and print', () => {
   it('after a failed text print, F11 prints the stored bill again; a changed cart is a new order', async () => {
     s.native.commands.set('ping_printer', () => true);
     s.native.commands.set('print_restaurant_bill', () => null);
-    await openPos(s, site, token);
-    const before = (await storedOrders(serviceUrl)).length;
+    await openPos(s, site, tokens.cashier1);
+    const before = (await storedOrders(service)).length;
     const banner = s.page.getByTestId('error-banner');
     const printed = () =>
       s.native
@@ -361,7 +323,7 @@ describe('order entry: submit and print', () => {
       await expect.poll(() => s.page.getByTestId('submit-button').isEnabled()).toBe(true);
       expect(await cartLines()).toBe(1);
     }
-    const orders = await storedOrders(serviceUrl);
+    const orders = await storedOrders(service);
     expect(orders).toHaveLength(before + 1);
     const placed = String(orders.reduce((a, b) => (b.id > a.id ? b : a)).id);
     expect(printed()).toEqual([
@@ -374,7 +336,7 @@ describe('order entry: submit and print', () => {
     s.native.dialogAnswers.push(true);
     await s.native.press('F11');
     await expect.poll(() => cartLines()).toBe(0);
-    const after = await storedOrders(serviceUrl);
+    const after = await storedOrders(service);
     expect(after).toHaveLength(before + 2);
     const newest = after.reduce((a, b) => (b.id > a.id ? b : a));
     expect(newest.items.map((i) => i.product_id)).toEqual([1, 5]);
@@ -387,7 +349,10 @@ describe('order entry: submit and print', () => {
     s.native.commands.set('ping_printer', () => new Promise<boolean>((r) => (answer = r)));
     s.native.commands.set('print_restaurant_bill', () => null);
     s.native.dialogAnswers.push(true, true);
-    await openPos(s, site, token, { parcel_printer_ip: '127.0.0.2', parcel_printer_port: 9101 });
+    await openPos(s, site, tokens.cashier1, {
+      parcel_printer_ip: '127.0.0.2',
+      parcel_printer_port: 9101,
+    });
     await card(s.page, 'Idli').click();
     await s.native.press('F11');
     await expect.poll(() => s.native.callsOf('ping_printer').length).toBe(1);
@@ -408,8 +373,8 @@ describe('order entry: submit and print', () => {
     let answer!: (v: boolean) => void;
     s.native.commands.set('ping_printer', () => new Promise<boolean>((r) => (answer = r)));
     s.native.dialogAnswers.push(false);
-    await openPos(s, site, token);
-    const before = (await storedOrders(serviceUrl)).length;
+    await openPos(s, site, tokens.cashier1);
+    const before = (await storedOrders(service)).length;
     await card(s.page, 'Idli').click();
     await s.native.press('F11');
     await expect.poll(() => s.page.getByTestId('submit-button').isDisabled()).toBe(true);
@@ -418,14 +383,14 @@ describe('order entry: submit and print', () => {
     answer(true);
     await expect.poll(() => cartLines()).toBe(0);
     expect(s.native.callsOf('ping_printer')).toHaveLength(1);
-    expect((await storedOrders(serviceUrl)).length).toBe(before + 1);
+    expect((await storedOrders(service)).length).toBe(before + 1);
   });
 
   it('"uni" prints the Tamil receipt as a PNG about 544 pixels wide', async () => {
     s.native.commands.set('ping_printer', () => true);
     s.native.commands.set('print_image_bill', () => null);
     s.native.dialogAnswers.push(true);
-    await openPos(s, site, token, { default_print_lang: 'uni' });
+    await openPos(s, site, tokens.cashier1, { default_print_lang: 'uni' });
     await card(s.page, 'இட்லி').click();
     await s.native.press('F11');
     await expect
@@ -480,7 +445,7 @@ describe('order entry: submit and print', () => {
 describe('order entry: narrow screen', () => {
   it('below 768 px the cart slides in from its round button and the overlay closes it', async () => {
     await s.page.setViewportSize({ width: 600, height: 800 });
-    await openPos(s, site, token);
+    await openPos(s, site, tokens.cashier1);
     await card(s.page, 'Idli').click();
     const panel = s.page.getByTestId('cart-panel');
     const inView = async () => {
@@ -509,8 +474,8 @@ describe('order entry: a long category', () => {
       .evaluateAll((cards) => cards.map((c) => Number(c.getAttribute('data-product-id'))));
 
   it('draws the cards a window at a time, as they are tabbed through or scrolled to', async () => {
-    const ids = await seedLongCategory(serviceUrl, passwords.admin, 130);
-    await openPos(s, site, token);
+    const ids = await seedLongCategory(service, passwords.admin, 130);
+    await openPos(s, site, tokens.cashier1);
     expect(await s.page.getByTestId('products-heading').textContent()).toContain('Long Menu');
     expect(await s.page.getByTestId('products-count').textContent()).toBe('130 Products');
     const first = await drawnIds();

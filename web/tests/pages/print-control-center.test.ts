@@ -1,26 +1,8 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { pageSession, site } from './support/page-session';
 import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
-import { patientPolls } from './pos-support';
 
-const site = inject('siteUrl');
-
-let browser: Browser;
-let s: Session;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ patient: true });
 
 const bill = {
   shop_name: 'Morvenline Demo Restaurant',

@@ -1,27 +1,17 @@
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
 import { DEMO } from './support/pages';
 import { control } from './support/reference-service';
-import { insertOrders, itemOf, openSignedIn, tokenFor } from './support/report-orders';
-
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
+import { insertOrders, itemOf, openSignedIn } from './support/report-orders';
 
 const DAY = '2031-04-05';
 const MONTH = '2031-04';
 
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-let cashierToken: string;
+const s = pageSession({ reset: 'block', signIn: ['admin', 'cashier1'] });
+const { tokens } = s;
 
 beforeAll(async () => {
-  browser = await launchBrowser();
-  await control(service, 'reset');
-  adminToken = await tokenFor(service, 'admin', passwords.admin);
-  cashierToken = await tokenFor(service, 'cashier1', passwords.cashier1);
   // The service lists the orders newest first, and that is the order in which products are met.
   await insertOrders(service, [
     {
@@ -52,15 +42,6 @@ beforeAll(async () => {
     },
   ]);
 });
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
 
 const tableRows = (page: Page) =>
   page
@@ -81,7 +62,7 @@ const cashierDaily = `/dash/${DEMO}/cashier/daily_products_sales`;
 describe('admin daily product sales', () => {
   it('adds up the chosen day by product, largest quantity first', async () => {
     const { page } = s;
-    await openSignedIn(page, site, adminDaily, 'admin', adminToken);
+    await openSignedIn(page, site, adminDaily, 'admin', tokens.admin);
     await expect.poll(() => page.getByText('No items sold on this date.').count()).toBe(1);
     expect(await cards(page)).toEqual(['Total Items Sold 0', 'Total Item Revenue ₹0.00']);
 
@@ -111,7 +92,7 @@ describe('admin daily product sales', () => {
   ])('a failed load (%j) shows "%s" and empties the table', async (failure, text) => {
     await control(service, 'fail-next', { ...failure, path: `orders/${DAY}` });
     const { page } = s;
-    await openSignedIn(page, site, adminDaily, 'admin', adminToken);
+    await openSignedIn(page, site, adminDaily, 'admin', tokens.admin);
     await expect.poll(() => page.getByText('No items sold on this date.').count()).toBe(1);
     await page.getByLabel('Date:').fill(DAY);
     await expect.poll(() => page.getByTestId('sales-error').textContent()).toContain(text);
@@ -128,7 +109,7 @@ describe('admin daily product sales', () => {
 describe('admin monthly product sales', () => {
   it('skips items without a product id and names nameless products "Unknown Item"', async () => {
     const { page } = s;
-    await openSignedIn(page, site, adminMonthly, 'admin', adminToken);
+    await openSignedIn(page, site, adminMonthly, 'admin', tokens.admin);
     await page.getByLabel('Month:').fill(MONTH);
     await expect.poll(() => page.getByTestId('sales-row').count()).toBe(4);
     expect(await page.getByText(`Sales breakdown by item for ${MONTH}`).count()).toBe(1);
@@ -143,7 +124,7 @@ describe('admin monthly product sales', () => {
 
   it('an empty month and a failed one', async () => {
     const { page } = s;
-    await openSignedIn(page, site, adminMonthly, 'admin', adminToken);
+    await openSignedIn(page, site, adminMonthly, 'admin', tokens.admin);
     await page.getByLabel('Month:').fill('2031-11');
     await expect.poll(() => page.getByText('No items sold in 2031-11.').count()).toBe(1);
 
@@ -180,7 +161,7 @@ describe('admin monthly product sales', () => {
     await cdp.send('Emulation.setTimezoneOverride', { timezoneId: 'Asia/Kolkata' });
     // 01:00 on 1 April in India is still 31 March in UTC.
     await page.clock.setFixedTime(new Date('2026-03-31T19:30:00Z'));
-    await openSignedIn(page, site, adminMonthly, 'admin', adminToken);
+    await openSignedIn(page, site, adminMonthly, 'admin', tokens.admin);
     await expect.poll(() => page.getByLabel('Month:').inputValue()).toBe('2026-03');
     expect(await page.getByText('Sales breakdown by item for 2026-03').count()).toBe(1);
   });
@@ -189,7 +170,7 @@ describe('admin monthly product sales', () => {
 describe('cashier product sales', () => {
   it('shows the day with rupee cells, and the empty state', async () => {
     const { page } = s;
-    await openSignedIn(page, site, cashierDaily, 'cashier', cashierToken);
+    await openSignedIn(page, site, cashierDaily, 'cashier', tokens.cashier1);
     await page.getByLabel('Select Date').fill('2031-04-06');
     await expect.poll(() => page.getByTestId('no-rows').count()).toBe(1);
     expect(await page.getByTestId('no-rows').innerText()).toMatch(
@@ -207,7 +188,7 @@ describe('cashier product sales', () => {
   it('shows a failure in a box that a click dismisses', async () => {
     await control(service, 'fail-next', { status: 502, path: `orders/${DAY}` });
     const { page } = s;
-    await openSignedIn(page, site, cashierDaily, 'cashier', cashierToken);
+    await openSignedIn(page, site, cashierDaily, 'cashier', tokens.cashier1);
     await page.getByLabel('Select Date').fill(DAY);
     const box = page.getByTestId('sales-error');
     await expect.poll(() => box.count()).toBe(1);
@@ -221,7 +202,7 @@ describe('cashier product sales', () => {
   it('opens the column on a narrow screen behind a dark layer', async () => {
     const { page } = s;
     await page.setViewportSize({ width: 600, height: 800 });
-    await openSignedIn(page, site, cashierDaily, 'cashier', cashierToken);
+    await openSignedIn(page, site, cashierDaily, 'cashier', tokens.cashier1);
     await page.getByRole('button', { name: 'Open sidebar menu' }).click();
     await expect.poll(() => page.getByTestId('overlay').count()).toBe(1);
     expect(await page.getByTestId('cashier-sidebar').getAttribute('class')).toContain(

@@ -1,35 +1,17 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { patientPolls } from './pos-support';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
 import { DEMO, SETTINGS_FILE, openWith } from './support/pages';
 import { control } from './support/reference-service';
-import { insertOrders, itemOf, openSignedIn, tokenFor } from './support/report-orders';
+import { serviceCall } from './support/service-calls';
+import { insertOrders, itemOf, openSignedIn } from './support/report-orders';
 
 // The pictures of Tamil bills (drawn from the page with html2canvas) show a control character in
 // a text as a space, as the printed text bill does: one space for each C0 character or DEL. So a
 // name with control characters gives the very picture of the same name with spaces in their
 // place, and not the one with a single space.
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let browser: Browser;
-let s: Session;
-beforeAll(async () => {
-  patientPolls();
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ patient: true, signIn: ['cashier1'] });
+const { tokens } = s;
 
 // The name with controls, the same with a space for each, and with one space for both.
 const NAMES = ['கட்டு\u0001\u007fV', 'கட்டு  V', 'கட்டு V'];
@@ -92,7 +74,7 @@ describe('control characters in the pictures of Tamil bills', () => {
   });
 
   it("the cashier's reprint draws each as a space", async () => {
-    const token = await tokenFor(service, 'cashier1', passwords.cashier1);
+    const token = tokens.cashier1;
     const [id] = await insertOrders(service, [
       {
         created_at: '2029-11-20 12:00:00',
@@ -101,10 +83,12 @@ describe('control characters in the pictures of Tamil bills', () => {
         items: [itemOf(3, 'Bundle', 1, '60.00', 'கட்டு')],
       },
     ]);
-    const day = await fetch(`${service}${DEMO}/orders/2029-11-20`, {
-      headers: { Authorization: `Bearer ${token}` },
-    });
-    const { orders } = (await day.json()) as { orders: { id: number; items: object[] }[] };
+    const { orders } = await serviceCall<{ orders: { id: number; items: object[] }[] }>(
+      service,
+      token,
+      'GET',
+      'orders/2029-11-20',
+    );
     const record = orders.find((o) => o.id === id)!;
     // The picture shows the moment it is drawn.
     await s.page.clock.setFixedTime(new Date('2029-11-20T12:30:00'));

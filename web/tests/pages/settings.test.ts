@@ -1,67 +1,37 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
-import { DEMO, SETTINGS_FILE, openWith, signInAs, waitForPath } from './support/pages';
-import {
-  failNext,
-  openScreen,
-  resetService,
-  sessionSeed,
-  sonnerToasts,
-  tokenOf,
-  watchRequests,
-} from './admin-support';
+import { describe, expect, it } from 'vitest';
+import { installation, pageSession, passwords, service, site } from './support/page-session';
+import { serviceCall } from './support/service-calls';
+import { DEMO, SETTINGS_FILE, openWith, signInAs, waitForPath, sessionSeed } from './support/pages';
+import { failNext, openScreen, sonnerToasts, watchRequests } from './admin-support';
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-const installation = inject('installation');
-
-let browser: Browser;
-let s: Session;
-let adminToken: string;
-beforeAll(async () => {
-  browser = await launchBrowser();
-  adminToken = await tokenOf(service, 'admin', passwords.admin);
-});
-afterAll(async () => {
-  await browser?.close();
-  await resetService(service);
-});
-beforeEach(async () => {
-  await resetService(service);
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ reset: 'test', signIn: ['admin'] });
+const { tokens } = s;
 
 const toastBox = () => s.page.getByTestId('toast');
 const toastText = async () => (await toastBox().allTextContents()).join('|').trim();
 
 async function openBusiness() {
-  await openScreen(s, site, 'admin/settings', sessionSeed('admin', 'admin', adminToken));
+  await openScreen(s, site, 'admin/settings', sessionSeed('admin', 'admin', tokens.admin));
   await s.page.getByRole('button', { name: 'Save Settings' }).waitFor({ timeout: 20_000 });
 }
 
 const byLabel = (label: string) => s.page.getByLabel(label, { exact: true });
 
 async function servedSettings() {
-  const r = await fetch(`${service}${DEMO}/settings`, {
-    headers: { Authorization: `Bearer ${adminToken}` },
-  });
-  return ((await r.json()) as { settings: Record<string, unknown> }).settings;
+  const answer = await serviceCall<{ settings: Record<string, unknown> }>(
+    service,
+    tokens.admin,
+    'GET',
+    'settings',
+  );
+  return answer.settings;
 }
 
 describe('Business Settings', () => {
   it('shows the served record and saves it back with its extra keys', async () => {
     // A record with a key the form does not know: it goes back unchanged.
     const current = await servedSettings();
-    await fetch(`${service}${DEMO}/settings`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${adminToken}` },
-      body: JSON.stringify({ ...current, id: 42 }),
-    });
+    await serviceCall(service, tokens.admin, 'POST', 'settings', { ...current, id: 42 });
     const sent = watchRequests(s.page, service);
     await openBusiness();
     expect(await byLabel('Shop Name *').inputValue()).toBe('Morvenline Demo Restaurant');

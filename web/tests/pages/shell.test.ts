@@ -1,9 +1,5 @@
-import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
-import type { Browser } from 'playwright-core';
-import { launchBrowser, openSession, type Session } from './support/browser';
-
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
+import { describe, expect, it } from 'vitest';
+import { pageSession, service, site } from './support/page-session';
 
 describe('static shells', () => {
   it('serves the sign-in and splash shells as one file with relative module paths', async () => {
@@ -46,16 +42,7 @@ describe('static shells', () => {
 });
 
 describe('pages in the browser', () => {
-  let browser: Browser;
-  let s: Session;
-  beforeAll(async () => {
-    browser = await launchBrowser();
-    s = await openSession(browser);
-  });
-  afterAll(async () => {
-    await s?.close();
-    await browser?.close();
-  });
+  const s = pageSession({ session: 'block' });
 
   it('declares the bold "Baloo Thambi 2" face from the local font file', async () => {
     await s.page.goto(`${site}/splashscreen`);

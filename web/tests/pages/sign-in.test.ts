@@ -1,6 +1,5 @@
-import type { Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from 'vitest';
-import { launchBrowser, openSession, type Session } from './support/browser';
+import { describe, expect, it } from 'vitest';
+import { pageSession, passwords, service, site } from './support/page-session';
 import {
   DEMO,
   DEMO_NAME,
@@ -12,25 +11,7 @@ import {
 } from './support/pages';
 import { control } from './support/reference-service';
 
-const site = inject('siteUrl');
-const service = inject('serviceUrl');
-const passwords = inject('passwords');
-
-let browser: Browser;
-let s: Session;
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-afterAll(async () => {
-  await browser?.close();
-});
-beforeEach(async () => {
-  await control(service, 'reset');
-  s = await openSession(browser);
-});
-afterEach(async () => {
-  await s?.close();
-});
+const s = pageSession({ reset: 'test' });
 
 describe('first start', () => {
   it.each([

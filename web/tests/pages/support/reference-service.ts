@@ -65,3 +65,9 @@ export async function control(serviceUrl: string, path: string, body?: unknown):
   });
   if (!response.ok) throw new Error(`control ${path}: ${response.status} ${await response.text()}`);
 }
+
+/** Drops the failure the control endpoint still holds for the next call, if any. */
+export async function dropFailure(serviceUrl: string): Promise<void> {
+  const response = await fetch(`${serviceUrl}__control/fail-next`, { method: 'DELETE' });
+  if (!response.ok) throw new Error(`dropping the failure: ${response.status}`);
+}

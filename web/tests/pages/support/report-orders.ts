@@ -1,5 +1,5 @@
 import type { Page } from 'playwright-core';
-import { DEMO, openWith } from './pages';
+import { DEMO, openWith, sessionSeed } from './pages';
 
 // Orders for the report pages, inserted through the service's control endpoint, and a signed-in
 // session to open the pages with.
@@ -64,23 +64,6 @@ export async function insertOrders(
   return ((await response.json()) as { ids: number[] }).ids;
 }
 
-/** Signs `username` in at the service and gives the bearer token. */
-export async function tokenFor(
-  serviceUrl: string,
-  username: string,
-  password: string,
-  restaurant = DEMO,
-): Promise<string> {
-  const response = await fetch(`${serviceUrl}${restaurant}/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username, password }),
-  });
-  const body = (await response.json()) as { token?: string; message?: string };
-  if (!response.ok || !body.token) throw new Error(`sign-in of ${username}: ${body.message}`);
-  return body.token;
-}
-
 /** Opens a dashboard path with a stored restaurant and a signed-in session. */
 export async function openSignedIn(
   page: Page,
@@ -90,8 +73,6 @@ export async function openSignedIn(
   token: string,
   restaurant = DEMO,
 ): Promise<void> {
-  await openWith(page, site, path, {
-    local: { restaurant },
-    session: { user_type: role, username: role === 'admin' ? 'admin' : 'cashier1', bauth: token },
-  });
+  const username = role === 'admin' ? 'admin' : 'cashier1';
+  await openWith(page, site, path, sessionSeed(role, username, token, restaurant));
 }
