@@ -15,35 +15,12 @@
 #include "framework/plugins/plugins.hpp"
 #include "host/app_context.hpp"
 #include "host/dispatch.hpp"
+#include "product_run.hpp"
 #include "stand_in/stand_in_engine.hpp"
 
 namespace morvenline::webview2_test {
 
 namespace {
-
-constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
-
-// The application context is one long construction of static data: a thread with a large stack
-// builds it, as the product's start-up does.
-Outcome<framework::AppContext> build_context() {
-  struct Build {
-    std::optional<Outcome<framework::AppContext>> result;
-  } build;
-  HANDLE thread = CreateThread(
-      nullptr, context_thread_stack,
-      [](void* data) -> DWORD {
-        static_cast<Build*>(data)->result = host::build_app_context();
-        return 0;
-      },
-      &build, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr) {
-    return failure<framework::AppContext, std::string>("no thread for the application context");
-  }
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  if (!build.result) return failure<framework::AppContext, std::string>("no context was built");
-  return std::move(*build.result);
-}
 
 // The process's report: what the scenario saw, and the breaches of the engine's rule for handlers
 // the stand-in recorded until the process ended (written again at its exit, whoever ends it).
@@ -155,12 +132,7 @@ void run_scenario(const std::string& name, const std::wstring& report_path, bool
     std::exit(2);
   }
   framework::Builder builder;
-  builder.plugins.push_back(framework::make_global_shortcut_plugin());
-  builder.plugins.push_back(framework::make_store_plugin());
-  builder.plugins.push_back(framework::make_dialog_plugin());
-  builder.command_handler = [](framework::InvokeRequest&& request) {
-    return host::dispatch_command(std::move(request));
-  };
+  add_product_plugins(builder);
   builder.setup_hook = [scenario, report_path](framework::App& app) {
     std::thread(drive, std::ref(app), *scenario, report_path).detach();
     return success<Done>(Done{});

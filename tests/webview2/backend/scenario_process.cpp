@@ -2,12 +2,10 @@
 
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "driver.hpp"
+#include "product_run.hpp"
 #include "stand_in/com_object.hpp"
 
 namespace morvenline::webview2_test {
@@ -24,13 +22,6 @@ std::wstring report_path_for(const std::string& name, const wchar_t* extension) 
   GetTempPathW(MAX_PATH, folder);
   return std::wstring(folder) + L"webview2-scenario-" + stand_in::utf16(name) + L"-" +
          std::to_wstring(GetCurrentProcessId()) + extension;
-}
-
-std::string read_file(const std::wstring& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  std::stringstream text;
-  if (in) text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace
@@ -57,32 +48,18 @@ ScenarioRun run_scenario_process(const std::string& name, bool complete_later) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = error_file;
   }
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const ProcessEnd end = run_process(self, std::move(command), startup, scenario_time_limit_ms);
   if (error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
-  if (!started) return run;
+  if (!end.started) return run;
   run.started = true;
-  run.ended = WaitForSingleObject(process.hProcess, scenario_time_limit_ms) == WAIT_OBJECT_0;
-  if (!run.ended) {
-    TerminateProcess(process.hProcess, 99);
-    WaitForSingleObject(process.hProcess, 10000);
-  }
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  run.exit_code = code;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::ifstream in(std::filesystem::path(report), std::ios::binary);
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    run.report = nlohmann::json::parse(text.str(), nullptr, false);
+  run.ended = end.ended;
+  run.exit_code = end.exit_code;
+  if (auto text = read_file(report)) {
+    run.report = nlohmann::json::parse(*text, nullptr, false);
     if (run.report.is_discarded()) run.report = {{"driver_error", "unreadable report"}};
   }
-  in.close();
   DeleteFileW(report.c_str());
-  run.errors = read_file(errors);
+  run.errors = read_file(errors).value_or("");
   DeleteFileW(errors.c_str());
   return run;
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "backend/product_run.hpp"
 #include "chromium_engine.hpp"
 #include "framework/app_services.hpp"
 #include "framework/builder.hpp"
@@ -100,41 +101,14 @@ void drive(framework::App& app, int printer_port, std::wstring report_path) {
   });
 }
 
-// The application's context is one long construction of static data: a thread with a large stack
-// builds it, as the product's start-up does.
-morvenline::Outcome<framework::AppContext> build_context() {
-  struct Build {
-    std::optional<morvenline::Outcome<framework::AppContext>> result;
-  } build;
-  HANDLE thread = CreateThread(
-      nullptr, 8 * 1024 * 1024,
-      [](void* data) -> DWORD {
-        static_cast<Build*>(data)->result = morvenline::host::build_app_context();
-        return 0;
-      },
-      &build, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (thread == nullptr)
-    return morvenline::failure<framework::AppContext, std::string>("no thread for the context");
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  if (!build.result)
-    return morvenline::failure<framework::AppContext, std::string>("no context was built");
-  return std::move(*build.result);
-}
-
 [[noreturn]] void run_child(int printer_port, const std::wstring& report_path) {
-  auto context = build_context();
+  auto context = morvenline::webview2_test::build_context();
   if (!context.ok()) {
     std::fprintf(stderr, "no application context: %s\n", context.error().c_str());
     std::exit(2);
   }
   framework::Builder builder;
-  builder.plugins.push_back(framework::make_global_shortcut_plugin());
-  builder.plugins.push_back(framework::make_store_plugin());
-  builder.plugins.push_back(framework::make_dialog_plugin());
-  builder.command_handler = [](framework::InvokeRequest&& request) {
-    return morvenline::host::dispatch_command(std::move(request));
-  };
+  morvenline::webview2_test::add_product_plugins(builder);
   builder.plugins.push_back(framework::make_http_plugin());
   builder.setup_hook = [printer_port, report_path](framework::App& app) {
     std::thread(drive, std::ref(app), printer_port, report_path).detach();
@@ -165,22 +139,13 @@ ChildRun run_backend_process(int printer_port) {
                          std::to_wstring(printer_port) + L"," + report;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return run;
-  run.ended = WaitForSingleObject(process.hProcess, child_time_limit_ms) == WAIT_OBJECT_0;
-  if (!run.ended) TerminateProcess(process.hProcess, 99);
-  GetExitCodeProcess(process.hProcess, &run.exit_code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::ifstream in(std::filesystem::path(report), std::ios::binary);
-  if (in) {
-    std::stringstream text;
-    text << in.rdbuf();
-    run.report = json::parse(text.str(), nullptr, false);
-  }
-  in.close();
+  const auto end =
+      morvenline::webview2_test::run_process(self, command, startup, child_time_limit_ms);
+  if (!end.started) return run;
+  run.ended = end.ended;
+  run.exit_code = end.exit_code;
+  if (auto text = morvenline::webview2_test::read_file(report))
+    run.report = json::parse(*text, nullptr, false);
   DeleteFileW(report.c_str());
   return run;
 }

@@ -1,22 +1,17 @@
 #pragma once
-// The COM plumbing of the engine's classes: the backend's reference counting and QueryInterface
-// over the one interface a class implements, the stand-in's handler lists and texts.
+// The COM plumbing of the engine's classes: the engines' shared plumbing (engine_kit/com.hpp).
 #include <windows.h>
 
 #include "WebView2.h"
-#include "stand_in/com_object.hpp"
-#include "webview2/com_handler.hpp"
+#include "engine_kit/com.hpp"
 
 namespace morvenline::chromium_engine {
 
-// One COM object of the engine implementing `Interface`, known by `iid`.
-template <typename Object, typename Interface, const IID& iid>
-using Com = framework::webview2::ComObject<Object, Interface, iid>;
-
-using framework::webview2::give_engine_text;
-using stand_in::Handlers;
-using stand_in::Ref;
-using stand_in::utf16;
-using stand_in::utf8;
+using engine_kit::Com;
+using engine_kit::give_engine_text;
+using engine_kit::Handlers;
+using engine_kit::Ref;
+using engine_kit::utf16;
+using engine_kit::utf8;
 
 }  // namespace morvenline::chromium_engine

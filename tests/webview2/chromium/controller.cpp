@@ -97,7 +97,7 @@ HRESULT Controller::Close() {
     record_broken_rule("a controller was closed inside its own web view's " + running_handler() +
                        " handler");
   }
-  accelerator_key_pressed_.clear();
+  accelerator_key_pressed.clear();
   view_->close();
   return S_OK;
 }

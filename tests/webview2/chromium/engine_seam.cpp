@@ -1,15 +1,14 @@
 // The Chromium-backed test engine where the product loads WebView2Loader.dll: for
 // morvenline-chromium.exe and the engine's own tests only.
+#include "engine_kit/engine_seam.hpp"
+
 #include "chromium_engine.hpp"
-#include "webview2/engine_loader.hpp"
 
 namespace morvenline::framework::webview2 {
 
 Outcome<Engine> find_engine() {
-  Engine engine;
-  engine.create_environment = &chromium_engine::create_environment;
-  engine.browser_version = &chromium_engine::browser_version;
-  return success<Engine>(std::move(engine));
+  return engine_kit::engine_of(&chromium_engine::create_environment,
+                               &chromium_engine::browser_version);
 }
 
 }  // namespace morvenline::framework::webview2

@@ -63,8 +63,9 @@ void find_window(Ref<Controller> controller,
                           });
 }
 
+// A header line of the backend's that is no header is dropped, as the runtime does.
 class Environment final
-    : public Com<Environment, ICoreWebView2Environment, IID_ICoreWebView2Environment> {
+    : public engine_kit::EnvironmentResponses<Environment, engine_kit::OddHeaderLines::drop> {
  public:
   explicit Environment(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
 
@@ -92,20 +93,9 @@ class Environment final
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE
-  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-                            ICoreWebView2WebResourceResponse** response) override {
-    if (response == nullptr) return E_POINTER;
-    *response = new Response(content, status, utf8(reason), utf8(headers));
-    return S_OK;
-  }
-
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
     return give_engine_text(version_text, version);
   }
-  MORVENLINE_NOT_USED(add_NewBrowserVersionAvailable,
-                      ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
 
  private:
   std::shared_ptr<Browser> browser_;

@@ -49,7 +49,7 @@ void on_request_paused(WebView& view, const json& params) {
     answer_request(view.browser->cdp, view.session_id, request_id, nullptr);
     return;
   }
-  auto* args = new ResourceRequestedArgs(request, context);
+  auto* args = new ResourceRequestedArgs(request_parts(request), context);
   args->deferrable.done = [cdp = view.browser->cdp, session = view.session_id, request_id, args] {
     answer_request(cdp, session, request_id, args->response());
   };
@@ -73,13 +73,13 @@ void on_dialog(WebView& view, const json& params) {
   }
   auto* args = new ScriptDialogArgs(kind, params.value("message", ""), default_text,
                                     params.value("url", ""));
-  args->deferrable.done = [hold = Ref<WebView>(&view), args, default_text] {
-    json answer = {{"accept", args->accepted}};
-    if (args->accepted) answer["promptText"] = args->result_text.value_or(default_text);
+  args->answer.deferrable.done = [hold = Ref<WebView>(&view), args, default_text] {
+    json answer = {{"accept", args->answer.accepted}};
+    if (args->answer.accepted) answer["promptText"] = args->answer.text.value_or(default_text);
     hold->send("Page.handleJavaScriptDialog", std::move(answer));
   };
   raise(view, "ScriptDialogOpening", view.script_dialog_opening, args);
-  args->deferrable.handlers_returned();
+  args->answer.deferrable.handlers_returned();
   args->Release();
 }
 
@@ -103,7 +103,7 @@ void on_frame_navigated(WebView& view, const json& params) {
 }
 
 void on_load(WebView& view) {
-  auto* args = new NavigationCompletedArgs(true, view.navigation_id);
+  auto* args = new NavigationCompletedArgs(true, view.navigation_id, navigation_aborted);
   raise(view, "NavigationCompleted", view.navigation_completed, args);
   args->Release();
 }

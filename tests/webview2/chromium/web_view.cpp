@@ -46,7 +46,7 @@ const std::string& delivery_name() {
 
 WebView::WebView(std::shared_ptr<Browser> owner)
     : browser(std::move(owner)), settings(Ref<Settings>::adopt(new Settings())) {
-  settings->changed = [this](const std::string& name) {
+  settings->changed = [this](const std::string& name, bool) {
     if (name == "IsScriptEnabled" && usable())
       send("Emulation.setScriptExecutionDisabled", {{"value", !settings->value(name)}});
   };
@@ -77,14 +77,7 @@ void WebView::update_interception() {
 void WebView::close() {
   if (closed) return;
   closed = true;
-  navigation_starting.clear();
-  content_loading.clear();
-  navigation_completed.clear();
-  web_message_received.clear();
-  new_window_requested.clear();
-  web_resource_requested.clear();
-  script_dialog_opening.clear();
-  process_failed.clear();
+  drop_handlers();
   if (browser) {
     auto& views = browser->web_views;
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
@@ -122,30 +115,6 @@ HRESULT WebView::Reload() {
   send("Page.reload");
   return S_OK;
 }
-
-#define MORVENLINE_CHROMIUM_EVENT(name, list, Handler)                           \
-  HRESULT WebView::add_##name(Handler* handler, EventRegistrationToken* token) { \
-    if (closed) return invalid_state;                                            \
-    return list.add(handler, token);                                             \
-  }                                                                              \
-  HRESULT WebView::remove_##name(EventRegistrationToken token) {                 \
-    return list.remove(token);                                                   \
-  }
-MORVENLINE_CHROMIUM_EVENT(NavigationStarting, navigation_starting,
-                          ICoreWebView2NavigationStartingEventHandler)
-MORVENLINE_CHROMIUM_EVENT(ContentLoading, content_loading, ICoreWebView2ContentLoadingEventHandler)
-MORVENLINE_CHROMIUM_EVENT(NavigationCompleted, navigation_completed,
-                          ICoreWebView2NavigationCompletedEventHandler)
-MORVENLINE_CHROMIUM_EVENT(ScriptDialogOpening, script_dialog_opening,
-                          ICoreWebView2ScriptDialogOpeningEventHandler)
-MORVENLINE_CHROMIUM_EVENT(ProcessFailed, process_failed, ICoreWebView2ProcessFailedEventHandler)
-MORVENLINE_CHROMIUM_EVENT(WebMessageReceived, web_message_received,
-                          ICoreWebView2WebMessageReceivedEventHandler)
-MORVENLINE_CHROMIUM_EVENT(NewWindowRequested, new_window_requested,
-                          ICoreWebView2NewWindowRequestedEventHandler)
-MORVENLINE_CHROMIUM_EVENT(WebResourceRequested, web_resource_requested,
-                          ICoreWebView2WebResourceRequestedEventHandler)
-#undef MORVENLINE_CHROMIUM_EVENT
 
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {

@@ -10,6 +10,7 @@
 
 #include "browser.hpp"
 #include "com.hpp"
+#include "engine_kit/web_view.hpp"
 #include "settings.hpp"
 
 namespace morvenline::chromium_engine {
@@ -19,7 +20,7 @@ struct ResourceFilter {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
 };
 
-class WebView final : public Com<WebView, ICoreWebView2, IID_ICoreWebView2> {
+class WebView final : public engine_kit::WebViewEvents<WebView> {
  public:
   explicit WebView(std::shared_ptr<Browser> browser);
   ~WebView();
@@ -27,86 +28,22 @@ class WebView final : public Com<WebView, ICoreWebView2, IID_ICoreWebView2> {
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
-  MORVENLINE_NOT_USED(NavigateToString, LPCWSTR)
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
-                                                   EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken) override;
-  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler*,
-                                               EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override;
-  MORVENLINE_NOT_USED(add_SourceChanged, ICoreWebView2SourceChangedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_SourceChanged, EventRegistrationToken)
-  MORVENLINE_NOT_USED(add_HistoryChanged, ICoreWebView2HistoryChangedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_HistoryChanged, EventRegistrationToken)
-  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
-                                                    EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override;
-  MORVENLINE_NOT_USED(add_FrameNavigationStarting, ICoreWebView2NavigationStartingEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_FrameNavigationStarting, EventRegistrationToken)
-  MORVENLINE_NOT_USED(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_FrameNavigationCompleted, EventRegistrationToken)
-  HRESULT STDMETHODCALLTYPE add_ScriptDialogOpening(ICoreWebView2ScriptDialogOpeningEventHandler*,
-                                                    EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_ScriptDialogOpening(EventRegistrationToken) override;
-  MORVENLINE_NOT_USED(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_PermissionRequested, EventRegistrationToken)
-  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
-                                              EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override;
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override;
   HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
   HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
                                           ICoreWebView2ExecuteScriptCompletedHandler*) override;
-  MORVENLINE_NOT_USED(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
-                      ICoreWebView2CapturePreviewCompletedHandler*)
   HRESULT STDMETHODCALLTYPE Reload() override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override;
-  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler*,
-                                                   EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override;
   HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
       LPCWSTR method, LPCWSTR parameters,
       ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override;
-  MORVENLINE_NOT_USED(get_BrowserProcessId, UINT32*)
-  MORVENLINE_NOT_USED(get_CanGoBack, BOOL*)
-  MORVENLINE_NOT_USED(get_CanGoForward, BOOL*)
-  MORVENLINE_NOT_USED(GoBack)
-  MORVENLINE_NOT_USED(GoForward)
-  MORVENLINE_NOT_USED(GetDevToolsProtocolEventReceiver, LPCWSTR,
-                      ICoreWebView2DevToolsProtocolEventReceiver**)
-  MORVENLINE_NOT_USED(Stop)
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
-                                                   EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override;
-  MORVENLINE_NOT_USED(add_DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_DocumentTitleChanged, EventRegistrationToken)
-  MORVENLINE_NOT_USED(get_DocumentTitle, LPWSTR*)
-  MORVENLINE_NOT_USED(AddHostObjectToScript, LPCWSTR, VARIANT*)
-  MORVENLINE_NOT_USED(RemoveHostObjectFromScript, LPCWSTR)
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override;
-  MORVENLINE_NOT_USED(add_ContainsFullScreenElementChanged,
-                      ICoreWebView2ContainsFullScreenElementChangedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_ContainsFullScreenElementChanged, EventRegistrationToken)
-  MORVENLINE_NOT_USED(get_ContainsFullScreenElement, BOOL*)
-  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler*,
-                                                     EventRegistrationToken*) override;
-  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken) override;
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
   HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
-  MORVENLINE_NOT_USED(add_WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_WindowCloseRequested, EventRegistrationToken)
 
   // The engine's side (UI thread only).
   std::shared_ptr<Browser> browser;
@@ -121,15 +58,6 @@ class WebView final : public Com<WebView, ICoreWebView2, IID_ICoreWebView2> {
   std::vector<ResourceFilter> filters;
   Ref<Settings> settings;
 
-  Handlers<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
-  Handlers<ICoreWebView2ContentLoadingEventHandler> content_loading;
-  Handlers<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
-  Handlers<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
-  Handlers<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
-  Handlers<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
-  Handlers<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening;
-  Handlers<ICoreWebView2ProcessFailedEventHandler> process_failed;
-
   // Sends a command of this web view's session.
   void send(const std::string& method, json params = json::object(), Reply reply = {});
   // Hands a JSON value (its text) to the message listeners of the top document current then.
@@ -138,6 +66,8 @@ class WebView final : public Com<WebView, ICoreWebView2, IID_ICoreWebView2> {
   void update_interception();
   // The controller was closed: every handler dropped, the page target closed.
   void close();
+  // A handler is taken until the controller is closed.
+  bool takes_handlers() const { return !closed; }
 
  private:
   // False once the controller is closed or the browser is gone.

@@ -78,26 +78,27 @@ ResourceReply request_resource(WebViewRecord& web_view, const std::string& uri,
   ResourceReply reply;
   for (const auto& filter : web_view.filters) reply.filtered |= filter_takes(filter, uri, context);
   if (!reply.filtered || web_view.closed || web_view.view == nullptr) return reply;
-  Ref<ResourceRequestedArgs> args =
-      Ref<ResourceRequestedArgs>::adopt(new ResourceRequestedArgs(uri, method, context));
+  Ref<ResourceRequestedArgs> args = Ref<ResourceRequestedArgs>::adopt(
+      new ResourceRequestedArgs(page_request(uri, method), context));
   WebViewRecord* record = &web_view;
   // A held request runs later, when `reply` is gone: it writes into a result of its own.
   auto result = std::make_shared<HRESULT>(S_OK);
   reply.held = !deliver_or_hold([record, args, result] {
     if (record->closed || record->view == nullptr) return;
-    *result = record->view->web_resource_requested.fire(static_cast<ICoreWebView2*>(record->view),
-                                                        args.get(), record, "WebResourceRequested");
+    *result = fire(record->view->web_resource_requested, static_cast<ICoreWebView2*>(record->view),
+                   args.get(), record, "WebResourceRequested");
   });
   if (reply.held) return reply;
   reply.handler_result = *result;
-  if (args->deferred()) pump_until([&] { return args->completed(); }, deferral_wait_ms);
+  if (args->deferrable.deferred)
+    pump_until([&] { return args->deferrable.completed(); }, deferral_wait_ms);
   Response* response = args->response();
   if (response == nullptr) return reply;
   reply.answered = true;
-  reply.status = response->status();
-  reply.reason = response->reason();
-  reply.headers = response->headers();
-  reply.body = read_all(response->content());
+  reply.status = response->status;
+  reply.reason = response->reason;
+  reply.headers = response->headers->headers;
+  reply.body = read_all(response->content.get());
   return reply;
 }
 
@@ -112,8 +113,8 @@ HRESULT post_from_page(WebViewRecord& web_view, const std::string& source,
   auto result = std::make_shared<HRESULT>(E_PENDING);
   deliver_or_hold([record, args, result] {
     if (record->closed || record->view == nullptr) return;
-    *result = record->view->web_message_received.fire(static_cast<ICoreWebView2*>(record->view),
-                                                      args.get(), record, "WebMessageReceived");
+    *result = fire(record->view->web_message_received, static_cast<ICoreWebView2*>(record->view),
+                   args.get(), record, "WebMessageReceived");
   });
   return *result;
 }
@@ -122,8 +123,8 @@ std::optional<bool> open_window_from_page(WebViewRecord& web_view, const std::st
   if (web_view.closed || web_view.view == nullptr) return std::nullopt;
   if (inside_handler()) return std::nullopt;
   Ref<NewWindowArgs> args = Ref<NewWindowArgs>::adopt(new NewWindowArgs(uri));
-  web_view.view->new_window_requested.fire(static_cast<ICoreWebView2*>(web_view.view), args.get(),
-                                           &web_view, "NewWindowRequested");
+  fire(web_view.view->new_window_requested, static_cast<ICoreWebView2*>(web_view.view), args.get(),
+       &web_view, "NewWindowRequested");
   return args->handled();
 }
 
@@ -134,13 +135,14 @@ std::shared_ptr<const ScriptDialogAnswer> open_script_dialog(WebViewRecord& web_
   auto answer = std::make_shared<ScriptDialogAnswer>();
   if (web_view.closed || web_view.view == nullptr) return answer;
   Ref<ScriptDialogArgs> args = Ref<ScriptDialogArgs>::adopt(
-      new ScriptDialogArgs(kind, message, default_text, web_view.source, answer));
+      new ScriptDialogArgs(kind, message, default_text, web_view.source, DialogAnswerTo{answer}));
   WebViewRecord* record = &web_view;
   deliver_or_hold([record, args, answer] {
     if (record->closed || record->view == nullptr) return;
     answer->asked = record->view->script_dialog_opening.size() > 0;
-    answer->handler_result = record->view->script_dialog_opening.fire(
-        static_cast<ICoreWebView2*>(record->view), args.get(), record, "ScriptDialogOpening");
+    answer->handler_result =
+        fire(record->view->script_dialog_opening, static_cast<ICoreWebView2*>(record->view),
+             args.get(), record, "ScriptDialogOpening");
   });
   return answer;
 }
@@ -155,12 +157,12 @@ void commit_document(WebViewRecord& web_view, const std::string& uri) {
     if (record->closed || record->view == nullptr) return;
     WebView* view = record->view;
     Ref<ContentLoadingArgs> loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id));
-    view->content_loading.fire(static_cast<ICoreWebView2*>(view), loading.get(), record,
-                               "ContentLoading");
-    Ref<NavigationCompletedArgs> completed =
-        Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(true, id));
-    view->navigation_completed.fire(static_cast<ICoreWebView2*>(view), completed.get(), record,
-                                    "NavigationCompleted");
+    fire(view->content_loading, static_cast<ICoreWebView2*>(view), loading.get(), record,
+         "ContentLoading");
+    Ref<NavigationCompletedArgs> completed = Ref<NavigationCompletedArgs>::adopt(
+        new NavigationCompletedArgs(true, id, navigation_cancelled));
+    fire(view->navigation_completed, static_cast<ICoreWebView2*>(view), completed.get(), record,
+         "NavigationCompleted");
     ++record->documents;
   });
 }
@@ -182,8 +184,8 @@ void fail_process(WebViewRecord& web_view, COREWEBVIEW2_PROCESS_FAILED_KIND kind
     deliver_or_hold([record, kind] {
       if (record->closed || record->view == nullptr) return;
       Ref<ProcessFailedArgs> args = Ref<ProcessFailedArgs>::adopt(new ProcessFailedArgs(kind));
-      record->view->process_failed.fire(static_cast<ICoreWebView2*>(record->view), args.get(),
-                                        record, "ProcessFailed");
+      fire(record->view->process_failed, static_cast<ICoreWebView2*>(record->view), args.get(),
+           record, "ProcessFailed");
     });
   }
 }

@@ -1,14 +1,14 @@
 // The stand-in's environment and controllers, and the loader's two entry points.
 #include "com_object.hpp"
+#include "engine_kit/web_view.hpp"
 #include "later.hpp"
 #include "reentrancy.hpp"
 #include "stand_in_engine.hpp"
-#include "web_resource.hpp"
 #include "web_view.hpp"
 
 namespace morvenline::stand_in {
 
-class Controller final : public ComObject<ICoreWebView2Controller> {
+class Controller final : public engine_kit::ControllerEvents<Controller> {
  public:
   explicit Controller(WebViewRecord& record)
       : record_(record), view_(Ref<WebView>::adopt(new WebView(record))) {
@@ -36,30 +36,8 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
     record_.bounds = bounds;
     return S_OK;
   }
-  MORVENLINE_NOT_USED(get_ZoomFactor, double*)
-  MORVENLINE_NOT_USED(put_ZoomFactor, double)
-  MORVENLINE_NOT_USED(add_ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_ZoomFactorChanged, EventRegistrationToken)
-  MORVENLINE_NOT_USED(SetBoundsAndZoomFactor, RECT, double)
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
     return usable() ? S_OK : HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-  }
-  MORVENLINE_NOT_USED(add_MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_MoveFocusRequested, EventRegistrationToken)
-  MORVENLINE_NOT_USED(add_GotFocus, ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_GotFocus, EventRegistrationToken)
-  MORVENLINE_NOT_USED(add_LostFocus, ICoreWebView2FocusChangedEventHandler*,
-                      EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_LostFocus, EventRegistrationToken)
-  HRESULT STDMETHODCALLTYPE
-  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                            EventRegistrationToken* token) override {
-    return accelerator_key_pressed.add(handler, token);
-  }
-  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken token) override {
-    return accelerator_key_pressed.remove(token);
   }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
     if (parent == nullptr) return E_POINTER;
@@ -97,8 +75,6 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
     return S_OK;
   }
 
-  Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key_pressed;
-
  private:
   bool usable() {
     if (!record_.closed) return true;
@@ -111,7 +87,9 @@ class Controller final : public ComObject<ICoreWebView2Controller> {
 
 namespace {
 
-class Environment final : public ComObject<ICoreWebView2Environment> {
+// A header line of the backend's that is no header is kept, for the test to see it.
+class Environment final
+    : public engine_kit::EnvironmentResponses<Environment, engine_kit::OddHeaderLines::keep> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -138,20 +116,9 @@ class Environment final : public ComObject<ICoreWebView2Environment> {
     return S_OK;
   }
 
-  HRESULT STDMETHODCALLTYPE
-  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-                            ICoreWebView2WebResourceResponse** response) override {
-    if (response == nullptr) return E_POINTER;
-    *response = new Response(content, status, utf8(reason), utf8(headers));
-    return S_OK;
-  }
-
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {
     return browser_version(nullptr, version);
   }
-  MORVENLINE_NOT_USED(add_NewBrowserVersionAvailable,
-                      ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken*)
-  MORVENLINE_NOT_USED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
 };
 
 }  // namespace

@@ -5,19 +5,6 @@
 
 namespace morvenline::stand_in {
 
-HRESULT Settings::get(const char* name, BOOL* value) {
-  if (value == nullptr) return E_POINTER;
-  auto found = record_.settings.find(name);
-  // The engine's defaults: everything on.
-  *value = found == record_.settings.end() ? TRUE : (found->second ? TRUE : FALSE);
-  return S_OK;
-}
-
-HRESULT Settings::put(const char* name, BOOL value) {
-  record_.settings[name] = value != FALSE;
-  return S_OK;
-}
-
 bool WebView::usable() {
   if (!record_.closed) return true;
   ++record_.calls_after_close;
@@ -27,21 +14,16 @@ bool WebView::usable() {
 #define MORVENLINE_CHECK_OPEN() \
   if (!usable()) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE)
 
-void WebView::close() {
-  navigation_starting.clear();
-  content_loading.clear();
-  navigation_completed.clear();
-  web_message_received.clear();
-  new_window_requested.clear();
-  web_resource_requested.clear();
-  script_dialog_opening.clear();
-  process_failed.clear();
-}
-
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
   MORVENLINE_CHECK_OPEN();
   if (settings == nullptr) return E_POINTER;
-  if (!settings_) settings_ = Ref<Settings>::adopt(new Settings(record_));
+  if (!settings_) {
+    // What the backend puts goes into the record, for the test to read.
+    settings_ = Ref<Settings>::adopt(new Settings());
+    settings_->changed = [record = &record_](const std::string& name, bool on) {
+      record->settings[name] = on;
+    };
+  }
   settings_->AddRef();
   *settings = settings_.get();
   return S_OK;
@@ -67,20 +49,20 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
     if (record.closed) return;
     Ref<NavigationStartingArgs> starting =
         Ref<NavigationStartingArgs>::adopt(new NavigationStartingArgs(target, id));
-    self->navigation_starting.fire(static_cast<ICoreWebView2*>(self.get()), starting.get(), &record,
-                                   "NavigationStarting");
+    fire(self->navigation_starting, static_cast<ICoreWebView2*>(self.get()), starting.get(),
+         &record, "NavigationStarting");
     const bool go = !starting->cancelled();
     if (go) {
       record.source = target;
       ++record.document;
       Ref<ContentLoadingArgs> loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id));
-      self->content_loading.fire(static_cast<ICoreWebView2*>(self.get()), loading.get(), &record,
-                                 "ContentLoading");
+      fire(self->content_loading, static_cast<ICoreWebView2*>(self.get()), loading.get(), &record,
+           "ContentLoading");
     }
-    Ref<NavigationCompletedArgs> completed =
-        Ref<NavigationCompletedArgs>::adopt(new NavigationCompletedArgs(go, id));
-    self->navigation_completed.fire(static_cast<ICoreWebView2*>(self.get()), completed.get(),
-                                    &record, "NavigationCompleted");
+    Ref<NavigationCompletedArgs> completed = Ref<NavigationCompletedArgs>::adopt(
+        new NavigationCompletedArgs(go, id, navigation_cancelled));
+    fire(self->navigation_completed, static_cast<ICoreWebView2*>(self.get()), completed.get(),
+         &record, "NavigationCompleted");
     if (go) ++record.documents;
   });
   return S_OK;
@@ -162,29 +144,5 @@ HRESULT WebView::RemoveWebResourceRequestedFilter(const LPCWSTR uri,
   }
   return E_INVALIDARG;
 }
-
-#define MORVENLINE_EVENT(name, list, Handler)                                    \
-  HRESULT WebView::add_##name(Handler* handler, EventRegistrationToken* token) { \
-    MORVENLINE_CHECK_OPEN();                                                     \
-    return list.add(handler, token);                                             \
-  }                                                                              \
-  HRESULT WebView::remove_##name(EventRegistrationToken token) {                 \
-    return list.remove(token);                                                   \
-  }
-
-MORVENLINE_EVENT(NavigationStarting, navigation_starting,
-                 ICoreWebView2NavigationStartingEventHandler)
-MORVENLINE_EVENT(ContentLoading, content_loading, ICoreWebView2ContentLoadingEventHandler)
-MORVENLINE_EVENT(NavigationCompleted, navigation_completed,
-                 ICoreWebView2NavigationCompletedEventHandler)
-MORVENLINE_EVENT(WebMessageReceived, web_message_received,
-                 ICoreWebView2WebMessageReceivedEventHandler)
-MORVENLINE_EVENT(NewWindowRequested, new_window_requested,
-                 ICoreWebView2NewWindowRequestedEventHandler)
-MORVENLINE_EVENT(WebResourceRequested, web_resource_requested,
-                 ICoreWebView2WebResourceRequestedEventHandler)
-MORVENLINE_EVENT(ScriptDialogOpening, script_dialog_opening,
-                 ICoreWebView2ScriptDialogOpeningEventHandler)
-MORVENLINE_EVENT(ProcessFailed, process_failed, ICoreWebView2ProcessFailedEventHandler)
 
 }  // namespace morvenline::stand_in
