@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "chromium_engine.hpp"
-#include "framework/app_services.hpp"
-#include "framework/builder.hpp"
-#include "framework/plugins/plugins.hpp"
+#include "framework/core/app_services.hpp"
+#include "framework/core/builder.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "framework/webview2/app.hpp"
 #include "host/app_context.hpp"
 #include "host/dispatch.hpp"
