@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "page_origin.hpp"
+#include "url_split.hpp"
 
 namespace morvenline::framework {
 
@@ -106,18 +107,10 @@ std::string bounded_dialog_text(std::string_view text, const DialogTextLimits& l
 std::string script_dialog_title(std::string_view app_origin, std::string_view product_name,
                                 std::string_view page_url) {
   if (is_app_origin(app_origin, page_url)) return std::string(product_name);
-  std::string origin;
-  const std::size_t colon = page_url.find(':');
-  if (colon == std::string_view::npos) return bounded_dialog_text(page_url, {200, 1});
-  if (page_url.substr(colon, 3) != "://") {
-    origin = page_url.substr(0, colon + 1);
-  } else {
-    std::string_view authority = page_url.substr(colon + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
-      authority.remove_prefix(at + 1);
-    origin = std::string(page_url.substr(0, colon + 3)) + std::string(authority);
-  }
+  const auto pieces = split_url(page_url);
+  if (!pieces) return bounded_dialog_text(page_url, {200, 1});
+  std::string origin(pieces->scheme);
+  origin += pieces->has_authority ? "://" + std::string(pieces->authority) : ":";
   for (char& c : origin) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/url_split.hpp"
 #include "url_resolve.hpp"
 
 namespace morvenline::framework::http {
@@ -78,20 +79,13 @@ Outcome<UrlParts> parse_url(std::string_view url) {
   for (unsigned char c : text) {
     if (c <= ' ' || c == 0x7f) return invalid();
   }
-  const std::size_t sep = text.find("://");
-  if (sep == std::string::npos || sep == 0) return invalid();
+  const auto pieces = split_url(text);
+  if (!pieces || !pieces->has_authority) return invalid();
   UrlParts parts;
-  parts.scheme = lower(text.substr(0, sep));
+  parts.scheme = lower(std::string(pieces->scheme));
   if (parts.scheme != "http" && parts.scheme != "https") return invalid();
-  std::string rest = text.substr(sep + 3);
-  const std::size_t end = rest.find_first_of("/?#");
-  std::string authority = rest.substr(0, end);
-  std::string path = end == std::string::npos ? "" : rest.substr(end);
-  path = path.substr(0, path.find_first_of("?#"));
-  // User info is not part of the host.
-  if (std::size_t at = authority.rfind('@'); at != std::string::npos) {
-    authority = authority.substr(at + 1);
-  }
+  const std::string authority(pieces->authority);
+  const std::string path(pieces->path);
   std::string port;
   if (!authority.empty() && authority[0] == '[') {
     const std::size_t close = authority.find(']');
