@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "asset_bundle.hpp"
-#include "framework/asset_serving.hpp"
-#include "framework/embedded_assets.hpp"
+#include "framework/core/asset_serving.hpp"
+#include "framework/core/embedded_assets.hpp"
 
 namespace {
 

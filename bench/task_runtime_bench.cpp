@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/task_runtime.hpp"
+#include "framework/core/task_runtime.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <exception>
 #include <optional>
 
-#include "framework/builder.hpp"
-#include "framework/plugins/plugins.hpp"
+#include "framework/core/builder.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "host/app_context.hpp"
 #include "host/dispatch.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "framework/app_context.hpp"
+#include "framework/core/app_context.hpp"
 
 namespace morvenline::host {
 

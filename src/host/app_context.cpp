@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "allow_list.hpp"
-#include "framework/embedded_assets.hpp"
-#include "framework/test_seams.hpp"
+#include "framework/core/embedded_assets.hpp"
+#include "framework/core/test_seams.hpp"
 #include "window_icon.hpp"
 
 namespace morvenline::host {

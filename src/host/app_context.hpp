@@ -2,7 +2,7 @@
 // The static application context: identity, the window `main`, the permission list, the embedded
 // web interface and the window icon. Built once at start-up from constants.
 #include "../base/outcome.hpp"
-#include "framework/app_context.hpp"
+#include "framework/core/app_context.hpp"
 
 namespace morvenline::host {
 

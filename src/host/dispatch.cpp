@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "framework/task_runtime.hpp"
+#include "framework/core/task_runtime.hpp"
 
 namespace morvenline::host {
 

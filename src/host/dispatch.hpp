@@ -2,7 +2,7 @@
 // The handler of the application's own commands (names without the "plugin:" prefix).
 #include <string_view>
 
-#include "framework/invoke.hpp"
+#include "framework/core/invoke.hpp"
 #include "printing/commands.hpp"
 
 namespace morvenline::host {

@@ -1,5 +1,5 @@
 // Which page messages the bridge takes, and the texts its replies travel as.
-#include "bridge_reply.hpp"
+#include "framework/core/bridge_reply.hpp"
 
 #include <gtest/gtest.h>
 

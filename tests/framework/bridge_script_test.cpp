@@ -1,5 +1,5 @@
 // The page script of the command bridge, with a backend's transport part in it.
-#include "bridge_script.hpp"
+#include "framework/core/bridge_script.hpp"
 
 #include <gtest/gtest.h>
 

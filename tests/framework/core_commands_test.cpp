@@ -1,7 +1,7 @@
 // The framework's command groups and the routing of bridge calls, as both backends have them,
 // over a small backend of this test's own: windows are labels in a list, and what would reach a
 // page's callback channel is recorded.
-#include "app/core_commands.hpp"
+#include "framework/app/core_commands.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_lifecycle.hpp"
-#include "app/bridge_calls.hpp"
-#include "app/window_services.hpp"
-#include "app_core.hpp"
-#include "app_services.hpp"
-#include "event_listeners.hpp"
+#include "framework/app/app_lifecycle.hpp"
+#include "framework/app/bridge_calls.hpp"
+#include "framework/app/window_services.hpp"
+#include "framework/core/app_core.hpp"
+#include "framework/core/app_services.hpp"
+#include "framework/core/event_listeners.hpp"
 
 namespace morvenline::framework {
 

@@ -1,6 +1,6 @@
 // The message a page's alert, confirm or prompt shows: cleaned and bounded, whatever the page
 // passed.
-#include "dialog_text.hpp"
+#include "framework/core/dialog_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The listeners pages register, and which of them an event reaches.
-#include "event_listeners.hpp"
+#include "framework/core/event_listeners.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which addresses count as the application's own pages, and how page URLs resolve.
-#include "page_origin.hpp"
+#include "framework/core/page_origin.hpp"
 
 #include <gtest/gtest.h>
 

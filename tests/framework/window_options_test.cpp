@@ -1,9 +1,9 @@
 // What windows are made with, and which labels a new window or web view may take.
-#include "window_options.hpp"
+#include "framework/core/window_options.hpp"
 
 #include <gtest/gtest.h>
 
-#include "test_seams.hpp"
+#include "framework/core/test_seams.hpp"
 
 namespace morvenline::framework {
 namespace {

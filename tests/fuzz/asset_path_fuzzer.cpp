@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "framework/asset_serving.hpp"
-#include "framework/embedded_assets.hpp"
+#include "framework/core/asset_serving.hpp"
+#include "framework/core/embedded_assets.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/json_limits.hpp"
+#include "framework/core/json_limits.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "framework/json_limits.hpp"
-#include "framework/plugins/store_file.hpp"
+#include "framework/core/json_limits.hpp"
+#include "framework/plugins/store/store_file.hpp"
 #include "fuzz_support.hpp"
 
 namespace {

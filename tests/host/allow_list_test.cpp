@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "framework/permissions.hpp"
+#include "framework/core/permissions.hpp"
 
 namespace morvenline::host {
 namespace {

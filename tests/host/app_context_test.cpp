@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <tuple>
 
-#include "framework/embedded_assets.hpp"
-#include "framework/test_seams.hpp"
+#include "framework/core/embedded_assets.hpp"
+#include "framework/core/test_seams.hpp"
 #include "host/test_seams/environment_seams.hpp"
 #include "support/environment.hpp"
 

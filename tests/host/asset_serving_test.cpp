@@ -1,6 +1,6 @@
 // Serving the local origin from an embedded table: path rules, fallbacks, decompression and
 // content types. The table is the fixture table, generated like the product's.
-#include "framework/asset_serving.hpp"
+#include "framework/core/asset_serving.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "asset_bundle.hpp"
-#include "framework/embedded_assets.hpp"
+#include "framework/core/embedded_assets.hpp"
 #include "script_hash.hpp"
 
 namespace morvenline::framework {

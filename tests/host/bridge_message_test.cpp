@@ -1,6 +1,6 @@
 // Reading the bridge's messages: the token, command and arguments, and the arguments that cannot
 // be taken (too deep, not valid Unicode) as an argument error of the command.
-#include "framework/bridge_message.hpp"
+#include "framework/core/bridge_message.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The nesting limit of JSON taken in from pages and files: values up to the limit come through
 // whole, deeper ones are refused without building them, and nothing recurses with the depth.
-#include "framework/json_limits.hpp"
+#include "framework/core/json_limits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The task runtime and the one-shot responder.
-#include "framework/task_runtime.hpp"
+#include "framework/core/task_runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/invoke.hpp"
+#include "framework/core/invoke.hpp"
 
 namespace morvenline::framework {
 namespace {

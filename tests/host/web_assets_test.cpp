@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "framework/asset_serving.hpp"
-#include "framework/embedded_assets.hpp"
+#include "framework/core/asset_serving.hpp"
+#include "framework/core/embedded_assets.hpp"
 
 namespace morvenline::framework {
 namespace {

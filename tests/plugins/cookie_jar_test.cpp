@@ -1,6 +1,6 @@
 // The cookie jar of the HTTP plugin on Windows: which Set-Cookie headers it keeps, what it sends
 // back to which URL, and its file in the format libcurl reads and writes on Linux.
-#include "framework/plugins/cookie_jar.hpp"
+#include "framework/plugins/http/cookie_jar.hpp"
 
 #include <gtest/gtest.h>
 

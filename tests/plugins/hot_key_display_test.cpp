@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "framework/plugins/modal_dialogs.hpp"
-#include "framework/plugins/plugins.hpp"
-#include "framework/plugins/shortcut_text.hpp"
+#include "framework/plugins/common/modal_dialogs.hpp"
+#include "framework/plugins/common/plugins.hpp"
+#include "framework/plugins/shortcuts/shortcut_text.hpp"
 #include "test_app_windows.hpp"
 
 using nlohmann::json;

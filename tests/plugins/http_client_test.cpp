@@ -1,7 +1,7 @@
 // The HTTP plugin's transfers against a small HTTP server on 127.0.0.1: the response head and
 // body, request bodies, the URL scope (also across redirects), time-outs, cancelling, the user's
 // proxy setting, and the cookie jar.
-#include "framework/plugins/http_client.hpp"
+#include "framework/plugins/http/http_client.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

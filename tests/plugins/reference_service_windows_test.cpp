@@ -8,8 +8,8 @@
 #include <future>
 #include <sstream>
 
-#include "framework/plugins/http_client.hpp"
-#include "framework/plugins/text_windows.hpp"
+#include "framework/plugins/common/text_windows.hpp"
+#include "framework/plugins/http/http_client.hpp"
 #include "test_app_windows.hpp"
 
 using nlohmann::json;

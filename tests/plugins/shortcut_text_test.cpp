@@ -1,5 +1,5 @@
 // Shortcut texts to keysym and modifiers.
-#include "framework/plugins/shortcut_text.hpp"
+#include "framework/plugins/shortcuts/shortcut_text.hpp"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Shortcut texts as Windows hot keys: the virtual-key code and MOD_ flags of each.
-#include "framework/plugins/shortcut_virtual_key_windows.hpp"
+#include "framework/plugins/shortcuts/shortcut_virtual_key_windows.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,6 +1,6 @@
 // The key-value store's files and commands: naming, round trips, when files are written,
 // corrupt files, and the atomic replacement.
-#include "framework/plugins/store_file.hpp"
+#include "framework/plugins/store/store_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/plugins/store_registry.hpp"
+#include "framework/plugins/store/store_registry.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

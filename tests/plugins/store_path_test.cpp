@@ -1,6 +1,6 @@
 // Store files against a hostile data folder: symbolic links planted in it, temporaries left by
 // ended processes, files nested deeper than the bridge's limit, and a FIFO in place of a file.
-#include "framework/plugins/store_path.hpp"
+#include "framework/plugins/store/store_path.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugins/store_file.hpp"
-#include "framework/plugins/store_registry.hpp"
+#include "framework/plugins/store/store_file.hpp"
+#include "framework/plugins/store/store_registry.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "framework/plugins/plugins.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "test_app_windows.hpp"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "framework/plugins/modal_dialogs.hpp"
-#include "framework/plugins/plugins.hpp"
+#include "framework/plugins/common/modal_dialogs.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "test_app_windows.hpp"
 
 using nlohmann::json;

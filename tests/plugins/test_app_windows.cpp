@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "framework/app_services.hpp"
-#include "framework/plugins/text_windows.hpp"
+#include "framework/core/app_services.hpp"
+#include "framework/plugins/common/text_windows.hpp"
 
 namespace morvenline::framework {
 

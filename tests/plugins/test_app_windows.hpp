@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "base/outcome.hpp"
-#include "framework/app_context.hpp"
-#include "framework/plugin.hpp"
+#include "framework/core/app_context.hpp"
+#include "framework/core/plugin.hpp"
 #include "support/wine_display.hpp"
 
 namespace morvenline::framework {

@@ -1,5 +1,5 @@
 // Redirect targets read against the URL that sent them.
-#include "framework/plugins/url_resolve.hpp"
+#include "framework/plugins/http/url_resolve.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which URLs the HTTP plugin lets a page fetch.
-#include "framework/plugins/url_scope.hpp"
+#include "framework/plugins/http/url_scope.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "framework/plugins/text_windows.hpp"
+#include "framework/plugins/common/text_windows.hpp"
 
 namespace morvenline::testkit {
 

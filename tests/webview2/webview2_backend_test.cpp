@@ -13,8 +13,8 @@
 
 #include "backend/page.hpp"
 #include "backend/scenario_process.hpp"
-#include "framework/dialog_text.hpp"
-#include "framework/embedded_assets.hpp"
+#include "framework/core/dialog_text.hpp"
+#include "framework/core/embedded_assets.hpp"
 #include "stand_in/com_object.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "framework/single_instance.hpp"
+#include "framework/core/single_instance.hpp"
 #include "framework/webview2/bring_to_front.hpp"
 
 namespace {

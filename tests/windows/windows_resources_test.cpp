@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/asset_serving.hpp"
-#include "framework/embedded_assets.hpp"
+#include "framework/core/asset_serving.hpp"
+#include "framework/core/embedded_assets.hpp"
 #include "host/app_context.hpp"
 #include "host/windows/app_user_model_id.hpp"
 

@@ -1,8 +1,8 @@
 // The shared part of the running application, reached from what plugins hold (app_core.hpp,
 // app_services.hpp); each backend defines the one app_core(App&) its App gives.
-#include "../app_core.hpp"
+#include "core/app_core.hpp"
 
-#include "../app_services.hpp"
+#include "core/app_services.hpp"
 
 namespace morvenline::framework {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "../app_core.hpp"
-#include "../app_services.hpp"
-#include "../event_listeners.hpp"
+#include "core/app_core.hpp"
+#include "core/app_services.hpp"
+#include "core/event_listeners.hpp"
 #include "window_services.hpp"
 
 namespace morvenline::framework {

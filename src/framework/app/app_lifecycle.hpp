@@ -3,8 +3,8 @@
 // the start-up hook, a window's close request and its end, and the exit hooks.
 #include <string>
 
-#include "../../base/outcome.hpp"
-#include "../builder.hpp"
+#include "base/outcome.hpp"
+#include "core/builder.hpp"
 
 namespace morvenline::framework {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "../app_core.hpp"
-#include "../app_services.hpp"
-#include "../bridge_reply.hpp"
-#include "../permissions.hpp"
+#include "core/app_core.hpp"
+#include "core/app_services.hpp"
+#include "core/bridge_reply.hpp"
+#include "core/permissions.hpp"
 
 namespace morvenline::framework {
 

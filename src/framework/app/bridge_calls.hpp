@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "../bridge_message.hpp"
-#include "../invoke.hpp"
-#include "../plugin.hpp"
+#include "core/bridge_message.hpp"
+#include "core/invoke.hpp"
+#include "core/plugin.hpp"
 
 namespace morvenline::framework {
 

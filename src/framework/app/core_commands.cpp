@@ -4,10 +4,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "../app_core.hpp"
-#include "../app_services.hpp"
-#include "../command_args.hpp"
-#include "../event_listeners.hpp"
+#include "core/app_core.hpp"
+#include "core/app_services.hpp"
+#include "core/command_args.hpp"
+#include "core/event_listeners.hpp"
 #include "window_services.hpp"
 
 namespace morvenline::framework {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../plugin.hpp"
+#include "core/plugin.hpp"
 
 namespace morvenline::framework {
 

@@ -1,7 +1,7 @@
 // Emitting a framework event to the listeners it targets (app_services.hpp).
-#include "../app_core.hpp"
-#include "../app_services.hpp"
-#include "../event_listeners.hpp"
+#include "core/app_core.hpp"
+#include "core/app_services.hpp"
+#include "core/event_listeners.hpp"
 
 namespace morvenline::framework {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "../../base/outcome.hpp"
-#include "../command_args.hpp"
-#include "../window_options.hpp"
+#include "base/outcome.hpp"
+#include "core/command_args.hpp"
+#include "core/window_options.hpp"
 
 namespace morvenline::framework {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../app_core.hpp"
+#include "core/app_core.hpp"
 
 namespace morvenline::framework {
 

@@ -1,5 +1,5 @@
 // The services the running application offers its plugins (app_services.hpp).
-#include "../app_services.hpp"
+#include "core/app_services.hpp"
 
 #include <glib.h>
 

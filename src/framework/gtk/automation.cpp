@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../test_seams.hpp"
+#include "core/test_seams.hpp"
 #include "windows.hpp"
 
 namespace morvenline::framework {

@@ -4,11 +4,11 @@
 
 #include <optional>
 
-#include "../app/bridge_calls.hpp"
-#include "../bridge_reply.hpp"
-#include "../bridge_script.hpp"
-#include "../test_seams.hpp"
+#include "app/bridge_calls.hpp"
 #include "bridge_script.hpp"
+#include "core/bridge_reply.hpp"
+#include "core/bridge_script.hpp"
+#include "core/test_seams.hpp"
 #include "local_origin.hpp"
 #include "main_thread.hpp"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "../app/core_commands.hpp"
-#include "../app_services.hpp"
-#include "../command_args.hpp"
 #include "app.hpp"
+#include "app/core_commands.hpp"
+#include "core/app_services.hpp"
+#include "core/command_args.hpp"
 #include "windows.hpp"
 
 namespace morvenline::framework {

@@ -2,7 +2,7 @@
 // The framework's own command groups: window, webview, event and app.
 #include <vector>
 
-#include "../plugin.hpp"
+#include "core/plugin.hpp"
 
 namespace morvenline::framework {
 

@@ -2,7 +2,7 @@
 // The application's local origin on GTK: the custom scheme "morvenline" with the host "localhost"
 // (the engine serves no application pages of its own under http:). The URL rules are the core's
 // (page_origin.hpp).
-#include "../page_origin.hpp"
+#include "core/page_origin.hpp"
 
 namespace morvenline::framework {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../app/app_lifecycle.hpp"
-#include "../builder.hpp"
-#include "../single_instance.hpp"
-#include "../test_seams.hpp"
 #include "app.hpp"
+#include "app/app_lifecycle.hpp"
 #include "automation.hpp"
+#include "core/builder.hpp"
+#include "core/single_instance.hpp"
+#include "core/test_seams.hpp"
 #include "core_commands.hpp"
 #include "engine_painting.hpp"
 #include "local_origin.hpp"

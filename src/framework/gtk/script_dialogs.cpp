@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "../dialog_text.hpp"
-#include "../plugins/modal_dialogs.hpp"
+#include "core/dialog_text.hpp"
+#include "plugins/common/modal_dialogs.hpp"
 
 namespace morvenline::framework {
 

@@ -6,7 +6,7 @@
 // never meet. A thread of its own answers, so a copy whose main loop is busy still answers at once;
 // the window comes to the front when the main loop gets to it. It serves its callers side by side,
 // each for a short while at most.
-#include "../single_instance.hpp"
+#include "core/single_instance.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "../app_services.hpp"
-#include "../asset_serving.hpp"
+#include "core/app_services.hpp"
+#include "core/asset_serving.hpp"
 #include "local_origin.hpp"
 
 namespace morvenline::framework {

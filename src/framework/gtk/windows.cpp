@@ -7,10 +7,10 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include "../app/app_lifecycle.hpp"
-#include "../app_services.hpp"
-#include "../event_listeners.hpp"
+#include "app/app_lifecycle.hpp"
 #include "bridge.hpp"
+#include "core/app_services.hpp"
+#include "core/event_listeners.hpp"
 #include "key_binding_view.hpp"
 #include "local_origin.hpp"
 #include "page_commands.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../app_core.hpp"
 #include "com_handler.hpp"
+#include "core/app_core.hpp"
 #include "engine_loader.hpp"
 
 namespace morvenline::framework {

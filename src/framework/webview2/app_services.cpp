@@ -1,5 +1,5 @@
 // The services the running application offers its plugins (app_services.hpp), on Win32.
-#include "../app_services.hpp"
+#include "core/app_services.hpp"
 
 #include <shlobj.h>
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "../app/bridge_calls.hpp"
-#include "../bridge_reply.hpp"
-#include "../bridge_script.hpp"
+#include "app/bridge_calls.hpp"
+#include "core/bridge_reply.hpp"
+#include "core/bridge_script.hpp"
 #include "local_origin.hpp"
 #include "main_thread.hpp"
 #include "text.hpp"

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "../app/core_commands.hpp"
-#include "../app_services.hpp"
-#include "../command_args.hpp"
 #include "app.hpp"
+#include "app/core_commands.hpp"
+#include "core/app_services.hpp"
+#include "core/command_args.hpp"
 #include "text.hpp"
 #include "windows.hpp"
 

@@ -3,7 +3,7 @@
 // and web view queries answered from the windows and the engine.
 #include <vector>
 
-#include "../plugin.hpp"
+#include "core/plugin.hpp"
 
 namespace morvenline::framework::webview2 {
 

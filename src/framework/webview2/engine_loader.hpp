@@ -5,8 +5,8 @@
 // seam.
 #include <windows.h>
 
-#include "../../base/outcome.hpp"
 #include "WebView2.h"
+#include "base/outcome.hpp"
 
 namespace morvenline::framework::webview2 {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "../app_services.hpp"
+#include "core/app_services.hpp"
 #include "environment_options.hpp"
 #include "text.hpp"
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "../../base/outcome.hpp"
 #include "app.hpp"
+#include "base/outcome.hpp"
 
 namespace morvenline::framework::webview2 {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../asset_serving.hpp"
+#include "core/asset_serving.hpp"
 #include "main_thread.hpp"
 #include "text.hpp"
 

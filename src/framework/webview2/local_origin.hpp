@@ -2,9 +2,9 @@
 // The application's local origin on WebView2: the plain http scheme with a host name of ours under
 // ".localhost" (which never leaves the machine), answered from the asset table by the web view
 // itself: no request to it reaches the network.
-#include "../page_origin.hpp"
 #include "WebView2.h"
 #include "app.hpp"
+#include "core/page_origin.hpp"
 
 namespace morvenline::framework::webview2 {
 

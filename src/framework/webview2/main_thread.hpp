@@ -3,7 +3,7 @@
 // functions, woken with PostMessageW.
 #include <functional>
 
-#include "../../base/outcome.hpp"
+#include "base/outcome.hpp"
 
 namespace morvenline::framework::webview2 {
 

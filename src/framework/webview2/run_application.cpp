@@ -43,11 +43,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../app/app_lifecycle.hpp"
-#include "../builder.hpp"
-#include "../single_instance.hpp"
 #include "app.hpp"
+#include "app/app_lifecycle.hpp"
 #include "bring_to_front.hpp"
+#include "core/builder.hpp"
+#include "core/single_instance.hpp"
 #include "core_commands.hpp"
 #include "engine_loader.hpp"
 #include "environment.hpp"

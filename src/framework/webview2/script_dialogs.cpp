@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "../app_services.hpp"
-#include "../dialog_text.hpp"
-#include "../event_listeners.hpp"
-#include "../plugins/task_dialog_windows.hpp"
-#include "../plugins/text_windows.hpp"
+#include "core/app_services.hpp"
+#include "core/dialog_text.hpp"
+#include "core/event_listeners.hpp"
+#include "plugins/common/task_dialog_windows.hpp"
+#include "plugins/common/text_windows.hpp"
 #include "text.hpp"
 
 namespace morvenline::framework::webview2 {

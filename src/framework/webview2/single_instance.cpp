@@ -3,7 +3,7 @@
 // of its own named after the identifier. A later copy finds the mutex taken, finds that window,
 // lets the first copy take the foreground and asks it to present its window; the backend's
 // windows need no name or class known to the other copy.
-#include "../single_instance.hpp"
+#include "core/single_instance.hpp"
 
 #include <windows.h>
 

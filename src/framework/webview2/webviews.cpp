@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "../app/bridge_calls.hpp"
-#include "../app_services.hpp"
-#include "../event_listeners.hpp"
+#include "app/bridge_calls.hpp"
 #include "bridge.hpp"
+#include "core/app_services.hpp"
+#include "core/event_listeners.hpp"
 #include "environment.hpp"
 #include "local_origin.hpp"
 #include "script_dialogs.hpp"

@@ -3,8 +3,8 @@
 // local origin, the bridge, and its first page.
 #include <string>
 
-#include "../../base/outcome.hpp"
 #include "app.hpp"
+#include "base/outcome.hpp"
 
 namespace morvenline::framework::webview2 {
 

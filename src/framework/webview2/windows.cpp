@@ -1,8 +1,8 @@
 #include "windows.hpp"
 
-#include "../app/app_lifecycle.hpp"
-#include "../app_services.hpp"
-#include "../event_listeners.hpp"
+#include "app/app_lifecycle.hpp"
+#include "core/app_services.hpp"
+#include "core/event_listeners.hpp"
 #include "text.hpp"
 #include "webviews.hpp"
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../app/window_services.hpp"
 #include "app.hpp"
+#include "app/window_services.hpp"
 
 namespace morvenline::framework::webview2 {
 

@@ -5,7 +5,7 @@
 //   MORVENLINE_TEST_START_PATH=/page.html?...
 //   MORVENLINE_BENCH_BARE_HANDLER (any value)
 //   MORVENLINE_TEST_FAIL_APP_CONTEXT=1
-#include "framework/test_seams.hpp"
+#include "framework/core/test_seams.hpp"
 
 namespace morvenline::host {
 

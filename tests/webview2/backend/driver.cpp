@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/builder.hpp"
-#include "framework/plugins/plugins.hpp"
+#include "framework/core/builder.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "host/app_context.hpp"
 #include "host/dispatch.hpp"
 #include "product_run.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "framework/app_services.hpp"
+#include "framework/core/app_services.hpp"
 #include "stand_in/stand_in_engine.hpp"
 
 namespace morvenline::webview2_test {

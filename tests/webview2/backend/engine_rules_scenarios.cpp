@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/app_services.hpp"
-#include "framework/plugins/modal_dialogs.hpp"
+#include "framework/core/app_services.hpp"
+#include "framework/plugins/common/modal_dialogs.hpp"
 #include "loopback_listener.hpp"
 #include "page.hpp"
 #include "stand_in/com_object.hpp"

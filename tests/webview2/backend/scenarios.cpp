@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "engine_rules_scenarios.hpp"
-#include "framework/app_services.hpp"
-#include "framework/asset_serving.hpp"
+#include "framework/core/app_services.hpp"
+#include "framework/core/asset_serving.hpp"
 #include "loopback_listener.hpp"
 #include "page.hpp"
 #include "script_dialog_scenario.hpp"

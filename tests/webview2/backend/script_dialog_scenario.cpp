@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "framework/plugins/modal_dialogs.hpp"
+#include "framework/plugins/common/modal_dialogs.hpp"
 #include "page.hpp"
 #include "wine_display.hpp"
 

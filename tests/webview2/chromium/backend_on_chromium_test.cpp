@@ -16,9 +16,9 @@
 
 #include "backend/product_run.hpp"
 #include "chromium_engine.hpp"
-#include "framework/app_services.hpp"
-#include "framework/builder.hpp"
-#include "framework/plugins/plugins.hpp"
+#include "framework/core/app_services.hpp"
+#include "framework/core/builder.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "framework/webview2/app.hpp"
 #include "host/app_context.hpp"
 #include "host/dispatch.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <system_error>
 
-#include "../page_commands.hpp"
+#include "gtk/page_commands.hpp"
 
 namespace morvenline::framework {
 
