@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "framework/builder.hpp"
-#include "framework/plugins/plugins.hpp"
+#include "framework/core/builder.hpp"
+#include "framework/plugins/common/plugins.hpp"
 #include "host/dispatch.hpp"
 
 namespace morvenline::webview2_test {
