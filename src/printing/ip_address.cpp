@@ -2,19 +2,14 @@
 
 #include <vector>
 
+#include "../base/hex_digit.hpp"
+
 namespace morvenline {
 
 namespace {
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // One to four hexadecimal digits.

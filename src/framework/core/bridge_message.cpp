@@ -1,17 +1,11 @@
 #include "bridge_message.hpp"
 
+#include "base/hex_digit.hpp"
 #include "json_limits.hpp"
 
 namespace morvenline::framework {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The code unit of a `\uXXXX` escape at `at` (the backslash), or -1.
 long escape_at(const std::string& text, std::size_t at) {

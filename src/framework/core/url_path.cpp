@@ -2,15 +2,10 @@
 
 #include <cstdint>
 
+#include "base/hex_digit.hpp"
+
 namespace morvenline::framework {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // How many bytes of the sequence at `at` are well formed so far, and whether it is complete.
 struct SequenceScan {
